@@ -1,0 +1,76 @@
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FLAC REQUIRED IMPORTED_TARGET flac)
+
+set(KESTRUNE_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+  list(APPEND KESTRUNE_FORMATS AU)
+endif()
+
+set(KESTRUNE_LV2_URI "https://vantle.music/plugins/kestrune")
+
+juce_add_plugin(Kestrune
+  COMPANY_NAME "vantle"
+  COMPANY_WEBSITE "https://vantle.music"
+  PRODUCT_NAME "Kestrune"
+  BUNDLE_ID "music.vantle.kestrune"
+  PLUGIN_MANUFACTURER_CODE Vntl
+  PLUGIN_CODE Kstr
+  FORMATS ${KESTRUNE_FORMATS}
+  IS_SYNTH FALSE
+  NEEDS_MIDI_INPUT FALSE
+  NEEDS_MIDI_OUTPUT FALSE
+  IS_MIDI_EFFECT FALSE
+  EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+  NEEDS_CURL TRUE
+  NEEDS_WEB_BROWSER FALSE
+  VST3_CATEGORIES Fx
+  AU_MAIN_TYPE kAudioUnitType_Effect
+  AU_EXPORT_PREFIX KestruneAU
+  LV2URI ${KESTRUNE_LV2_URI}
+  COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB KESTRUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/FxSlotDSP.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/ui_kit/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/slots/*.cpp)
+target_sources(Kestrune PRIVATE ${KESTRUNE_PLUGIN_SOURCES})
+target_include_directories(Kestrune PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
+
+if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/source/resources/Resources.cmake)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/source/resources/Resources.cmake)
+endif()
+
+target_compile_definitions(Kestrune
+  PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=1
+    JUCE_USE_OGGVORBIS=0
+    JUCE_USE_FLAC=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JucePlugin_LV2URI="${KESTRUNE_LV2_URI}")
+
+target_link_libraries(Kestrune
+  PRIVATE
+    juce::juce_audio_utils
+    juce::juce_audio_formats
+    juce::juce_dsp
+    juce::juce_gui_extra
+  PUBLIC
+    kestrune_dsp
+    PkgConfig::FLAC
+    juce::juce_recommended_config_flags
+    juce::juce_recommended_lto_flags
+    juce::juce_recommended_warning_flags)
+
+# Lets test executables compile against and link the plug-in's shared code
+# without compiling JUCE's modules a second time.
+function(kestrune_use_shared_code target)
+  target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Kestrune,INCLUDE_DIRECTORIES>)
+  target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Kestrune,COMPILE_DEFINITIONS>)
+  target_link_libraries(${target} PRIVATE Kestrune)
+endfunction()

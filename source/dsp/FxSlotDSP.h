@@ -1,0 +1,72 @@
+#pragma once
+
+#include <atomic>
+
+#include "ConvolutionEngine.h"
+#include "DelayEffects.h"
+#include "DynamicsEffects.h"
+#include "FxParams.h"
+#include "GranularEffect.h"
+#include "ModulationEffects.h"
+#include "PitchEffects.h"
+#include "ReverbEffect.h"
+#include "RhythmicEffects.h"
+#include "WaveshapingEffects.h"
+
+// One effect slot. It holds every effect's state side by side, so that changing
+// the type never allocates: it only selects which engine runs.
+class FxSlotDSP
+{
+public:
+    FxSlotDSP() = default;
+    FxSlotDSP (const FxSlotDSP&) = delete;
+    FxSlotDSP& operator= (const FxSlotDSP&) = delete;
+
+    // Preparation thread, no audio running. Allocates what is missing.
+    void prepare (float sampleRate, int maximumBlockSize);
+
+    // Under the processor lock or while no audio runs: clears audio history only.
+    void reset();
+
+    // Audio thread, under the processor lock; never allocates.
+    StereoSample process (float left, float right, float sampleRate, const FxParams& params, double bpm) noexcept;
+
+    int getType() const noexcept { return type.load (std::memory_order_relaxed); }
+    // Under the processor lock.
+    void setType (int newType) noexcept
+    {
+        type.store (newType, std::memory_order_relaxed);
+        active = newType != fxNone;
+    }
+
+    bool active = false;
+
+    WavefolderEffect wavefolder;
+    ReverbEffect reverb;
+    ChorusEffect chorus;
+    SaturationEffect saturation;
+    DelayEffect delay;
+    DigitalEffect digital;
+    DoublerEffect doubler;
+    HarmonizerEffect harmonizer;
+    StutterEffect stutter;
+    PannerEffect panner;
+    CompressorEffect compressor;
+    SampleDelayEffect sampleDelay;
+    FlangerEffect flanger;
+    PhaserEffect phaser;
+    GranularEffect granular;
+    ConvolutionEngine conv;
+    EnvelopeEffect envelope;
+
+private:
+    std::atomic<int> type { fxNone };
+};
+
+struct Band
+{
+    float gain = 1.0f;
+    FxSlotDSP slots[5];
+    float compPower = 0.0f;
+    float compGain = 1.0f;
+};

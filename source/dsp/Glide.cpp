@@ -1,0 +1,135 @@
+#include "Glide.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace vantle::dsp
+{
+namespace
+{
+    bool byAddress (const Glide::Item& a, const Glide::Item& b) noexcept
+    {
+        return std::less<const std::atomic<float>*>() (a.param, b.param);
+    }
+
+    std::vector<Glide::Item>::iterator locate (std::vector<Glide::Item>& list, const std::atomic<float>* p)
+    {
+        auto it = std::lower_bound (list.begin(), list.end(), Glide::Item { p, 0.0f }, byAddress);
+        return (it != list.end() && it->param == p) ? it : list.end();
+    }
+
+    // A non-finite raw value must never enter the glide's state.
+    float loadFinite (const std::atomic<float>* p, float fallback) noexcept
+    {
+        const float v = p->load (std::memory_order_acquire);
+        return std::isfinite (v) ? v : fallback;
+    }
+} // namespace
+
+const Glide::Item* Glide::find (const std::vector<Item>& list, const std::atomic<float>* p) noexcept
+{
+    auto it = std::lower_bound (list.begin(), list.end(), Item { p, 0.0f }, byAddress);
+    return (it != list.end() && it->param == p) ? &*it : nullptr;
+}
+
+void Glide::addContinuous (const std::atomic<float>* p)
+{
+    if (p == nullptr || find (continuous, p) != nullptr || find (switches, p) != nullptr)
+        return;
+
+    continuous.push_back ({ p, loadFinite (p, 0.0f) });
+    std::sort (continuous.begin(), continuous.end(), byAddress);
+}
+
+void Glide::addSwitch (const std::atomic<float>* p)
+{
+    if (p == nullptr || find (switches, p) != nullptr)
+        return;
+
+    if (auto it = locate (continuous, p); it != continuous.end())
+        continuous.erase (it);
+
+    switches.push_back ({ p, loadFinite (p, 0.0f) });
+    std::sort (switches.begin(), switches.end(), byAddress);
+}
+
+void Glide::clear()
+{
+    continuous.clear();
+    switches.clear();
+}
+
+void Glide::reset (double sr)
+{
+    sampleRate = sr > 1.0 ? sr : 48000.0;
+
+    for (auto& item : continuous)
+        item.value = loadFinite (item.param, item.value);
+    for (auto& item : switches)
+        item.value = loadFinite (item.param, item.value);
+
+    fadeState = FadeState::idle;
+    fadeGain = prevFadeGain = 1.0f;
+    applyPending = false;
+}
+
+void Glide::step (int m) noexcept
+{
+    const float a = std::exp (-(float) m / (float) (0.02 * sampleRate));
+
+    for (auto& item : continuous)
+    {
+        const float t = loadFinite (item.param, item.value);
+        if (std::abs (t - item.value) < std::abs (t) * 0.000001f + 0.0000001f)
+            item.value = t;
+        else
+            item.value += (t - item.value) * (1.0f - a);
+    }
+
+    if (applyPending)
+    {
+        for (auto& item : switches)
+            item.value = loadFinite (item.param, item.value);
+        applyPending = false;
+        fadeState = FadeState::fadingIn;
+    }
+
+    const float fadeStep = (float) m / (float) (sampleRate * 0.003);
+    prevFadeGain = fadeGain;
+
+    if (fadeState == FadeState::idle)
+    {
+        for (const auto& item : switches)
+        {
+            if (item.value != loadFinite (item.param, item.value))
+            {
+                fadeState = FadeState::fadingOut;
+                break;
+            }
+        }
+    }
+
+    if (fadeState == FadeState::fadingOut)
+    {
+        fadeGain = std::max (fadeGain - fadeStep, 0.0f);
+        if (fadeGain <= 0.0f)
+            applyPending = true;
+    }
+    else if (fadeState == FadeState::fadingIn)
+    {
+        fadeGain = std::min (fadeGain + fadeStep, 1.0f);
+        if (fadeGain >= 1.0f)
+            fadeState = FadeState::idle;
+    }
+}
+
+float Glide::lookup (const std::atomic<float>* p) const noexcept
+{
+    if (const auto* item = find (continuous, p))
+        return item->value;
+    if (const auto* item = find (switches, p))
+        return item->value;
+    return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+}
+} // namespace vantle::dsp

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "FxParams.h"
+
+class StutterEffect
+{
+public:
+    void prepare (float) {}
+    void reset() {}
+    StereoSample process (float left, float right, float, const FxParams&, double) noexcept { return { left, right }; }
+};
+
+class PannerEffect
+{
+public:
+    void prepare (float) {}
+    void reset() {}
+    StereoSample process (float left, float right, float, const FxParams&, double) noexcept { return { left, right }; }
+};
