@@ -1,27 +1,77 @@
 #pragma once
 
+#include <vector>
+
 #include "FxParams.h"
 
+// Two slowly swept taps, one per channel; the right sweep runs a quarter cycle
+// ahead and inverted, which widens the image.
 class ChorusEffect
 {
 public:
-    void prepare (float) {}
-    void reset() {}
-    StereoSample process (float left, float right, float, const FxParams&, double) noexcept { return { left, right }; }
+    static constexpr int ringSize = 65536;
+
+    void prepare (float sampleRate);
+    void reset();
+    StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
+
+    std::vector<float> ringL, ringR;
+    int write = 0;
+    float phase[2] { 0.0f, 0.0f };   // left and right sweep, radians
+    bool ready = false;
+};
+
+// One channel of the flanger: a short swept delay with feedback.
+class FlangerEngine
+{
+public:
+    static constexpr int ringSize = 8192;
+
+    void prepare();
+    void reset();
+    float process (float x, float sampleRate, const FlangerParams& params, double bpm) noexcept;
+
+    std::vector<float> ring;
+    int write = 0;
+    float phase = 0.0f;
+    float randomTarget = 0.0f;
+    float randomSmoothed = 0.0f;
+    int randomCounter = 0;
+    bool ready = false;
+};
+
+// One channel of the phaser: eight first-order allpasses with feedback. No buffers.
+class PhaserEngine
+{
+public:
+    void reset();
+    float process (float x, float sampleRate, const PhaserParams& params, double bpm) noexcept;
+
+    float x1[8] {};
+    float y1[8] {};
+    float phase = 0.0f;
+    float feedback = 0.0f;
+    float randomTarget = 0.0f;
+    float randomSmoothed = 0.0f;
+    int randomCounter = 0;
 };
 
 class FlangerEffect
 {
 public:
-    void prepare (float) {}
-    void reset() {}
-    StereoSample process (float left, float right, float, const FxParams&, double) noexcept { return { left, right }; }
+    void prepare (float sampleRate);
+    void reset();
+    StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
+
+    FlangerEngine flangerL, flangerR;
 };
 
 class PhaserEffect
 {
 public:
-    void prepare (float) {}
-    void reset() {}
-    StereoSample process (float left, float right, float, const FxParams&, double) noexcept { return { left, right }; }
+    void prepare (float sampleRate);
+    void reset();
+    StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
+
+    PhaserEngine phaserL, phaserR;
 };

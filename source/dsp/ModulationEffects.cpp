@@ -1,0 +1,296 @@
+#include "ModulationEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "Random.h"
+
+namespace
+{
+constexpr float twoPi = 6.2831855f;
+constexpr float piF = 3.1415927f;
+
+// Keeps NaN and infinity out of the rings: one bad input must not echo on.
+inline float finiteOrZero (float v) noexcept
+{
+    return std::isfinite (v) ? v : 0.0f;
+}
+
+inline float limit (float v) noexcept
+{
+    return std::clamp (v, -1.0f, 1.0f);
+}
+
+// Also catches NaN, which would make the index computation undefined.
+inline float clampDelay (float d, float maxDelay) noexcept
+{
+    if (! (d >= 1.0f))
+        return 1.0f;
+    return std::min (d, maxDelay);
+}
+
+inline float readRing (const std::vector<float>& ring, int write, int mask, float delay) noexcept
+{
+    const auto i = (int) delay;
+    const float f = delay - (float) i;
+    return ring[(size_t) ((write - i) & mask)] * (1.0f - f)
+         + ring[(size_t) ((write - i - 1) & mask)] * f;
+}
+
+double sweepFrequency (float rate, bool sync, double bpm) noexcept
+{
+    if (sync && bpm > 0.0)
+    {
+        const double beats = std::pow (2.0, (5.0 - (double) rate) * 0.5);
+        return (bpm / 60.0) / std::max (beats, 0.001);
+    }
+
+    return 2.0 * (double) rate * (double) rate + 0.02;
+}
+
+float advancePhase (float phase, double freq, float sampleRate) noexcept
+{
+    auto next = (float) ((double) phase + freq * 2.0 * std::numbers::pi / (double) sampleRate);
+
+    if (next > twoPi)
+        next -= twoPi;
+
+    // An absurd host tempo can step more than a cycle per sample.
+    if (! (next >= 0.0f && next <= twoPi))
+        next = std::isfinite (next) ? std::fmod (std::abs (next), twoPi) : 0.0f;
+
+    return next;
+}
+
+// A new target once per sweep period, approached with a 20 ms time constant.
+float randomSweep (float& target, float& smoothed, int& counter, double freq, float sampleRate, bool bipolar) noexcept
+{
+    const auto period = std::max ((int) ((double) sampleRate / std::max (freq, 0.01)), 1);
+
+    if (++counter >= period)
+    {
+        counter = 0;
+        const float r = (float) vantle::dsp::nextRandom() / 2147483648.0f;
+        target = bipolar ? 2.0f * r - 1.0f : r;
+    }
+
+    smoothed += (target - smoothed) * (1.0f - std::exp (-1.0f / (0.02f * sampleRate)));
+    return smoothed;
+}
+
+inline float triangle (float u) noexcept
+{
+    return u < 0.5f ? 4.0f * u - 1.0f : 3.0f - 4.0f * u;
+}
+
+inline float square (float u) noexcept
+{
+    return std::tanh (8.0f * triangle (u)) / std::tanh (8.0f);
+}
+} // namespace
+
+//==============================================================================
+void ChorusEffect::prepare (float)
+{
+    if (ready)
+        return;
+
+    ringL.assign ((size_t) ringSize, 0.0f);
+    ringR.assign ((size_t) ringSize, 0.0f);
+    ready = true;
+}
+
+void ChorusEffect::reset()
+{
+    if (ready)
+    {
+        std::fill (ringL.begin(), ringL.end(), 0.0f);
+        std::fill (ringR.begin(), ringR.end(), 0.0f);
+    }
+
+    write = 0;
+    phase[0] = 0.0f;
+    phase[1] = 1.5707964f;
+}
+
+StereoSample ChorusEffect::process (float left, float right, float sampleRate, const FxParams& p, double) noexcept
+{
+    if (! ready || ! (sampleRate > 0.0f))
+        return { left, right };
+
+    constexpr int mask = ringSize - 1;
+    ringL[(size_t) write] = finiteOrZero (left);
+    ringR[(size_t) write] = finiteOrZero (right);
+
+    const auto step = (float) (std::numbers::pi / (double) sampleRate);
+    for (auto& ph : phase)
+    {
+        ph += step;
+        if (ph > twoPi)
+            ph -= twoPi;
+    }
+
+    const float depth = p.chDetune * 2.0f * sampleRate / 1000.0f;
+    const float centre = 7.0f * sampleRate / 1000.0f;
+    constexpr auto maxDelay = (float) (ringSize - 2);
+    const float delayL = clampDelay (centre + depth * std::sin (phase[0]), maxDelay);
+    const float delayR = clampDelay (centre - depth * std::sin (phase[1]), maxDelay);
+
+    const float tapL = readRing (ringL, write, mask, delayL);
+    const float tapR = readRing (ringR, write, mask, delayR);
+
+    write = (write + 1) & mask;
+
+    const float m = p.chMix;
+    return { limit (left * (1.0f - m) + tapL * m), limit (right * (1.0f - m) + tapR * m) };
+}
+
+//==============================================================================
+void FlangerEngine::prepare()
+{
+    if (ready)
+        return;
+
+    ring.assign ((size_t) ringSize, 0.0f);
+    ready = true;
+}
+
+void FlangerEngine::reset()
+{
+    if (ready)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+
+    write = 0;
+}
+
+float FlangerEngine::process (float x, float sampleRate, const FlangerParams& params, double bpm) noexcept
+{
+    if (! ready || ! (sampleRate > 0.0f))
+        return x;
+
+    const double freq = sweepFrequency (params.flngRate, params.flngSync, bpm);
+    phase = advancePhase (phase, freq, sampleRate);
+    const float u = phase / twoPi;
+
+    float w;
+    switch (params.flngShape)
+    {
+        case 0:  w = triangle (u); break;
+        case 1:  w = std::sin (phase); break;
+        case 2:  w = square (u); break;
+        case 4:  w = 2.0f * u - 1.0f; break;
+        case 5:  w = 1.0f - 2.0f * u; break;
+        default: w = randomSweep (randomTarget, randomSmoothed, randomCounter, freq, sampleRate, true); break;
+    }
+
+    const float delay = clampDelay (0.0005f * sampleRate + 0.003f * sampleRate * (0.1f * params.flngDepth) * (w + 1.0f),
+                                    (float) (ringSize - 2));
+    const float k = (params.flngFeedback - 5.0f) * 0.18f;
+
+    constexpr int mask = ringSize - 1;
+    const float y = readRing (ring, write, mask, delay);
+
+    ring[(size_t) write] = finiteOrZero (limit (x + y * k));
+    write = (write + 1) & mask;
+
+    const float m = 0.1f * params.flngMix;
+    return limit (x * (1.0f - m) + (x + y) * 0.5f * m);
+}
+
+void FlangerEffect::prepare (float)
+{
+    flangerL.prepare();
+    flangerR.prepare();
+}
+
+void FlangerEffect::reset()
+{
+    flangerL.reset();
+    flangerR.reset();
+}
+
+StereoSample FlangerEffect::process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept
+{
+    return { flangerL.process (left, sampleRate, p.flng, bpm), flangerR.process (right, sampleRate, p.flng, bpm) };
+}
+
+//==============================================================================
+void PhaserEngine::reset()
+{
+    std::fill (std::begin (x1), std::end (x1), 0.0f);
+    std::fill (std::begin (y1), std::end (y1), 0.0f);
+    feedback = 0.0f;
+}
+
+float PhaserEngine::process (float x, float sampleRate, const PhaserParams& params, double bpm) noexcept
+{
+    if (! (sampleRate > 0.0f))
+        return x;
+
+    float fc;
+    if (params.phsManual)
+    {
+        fc = 20.0f * std::pow (400.0f, 0.1f * params.phsRate);
+    }
+    else
+    {
+        const double freq = sweepFrequency (params.phsRate, params.phsSync, bpm);
+        phase = advancePhase (phase, freq, sampleRate);
+        const float u = phase / twoPi;
+
+        float s;
+        switch (params.phsShape)
+        {
+            case 0:  s = u < 0.5f ? 2.0f * u : 2.0f - 2.0f * u; break;
+            case 1:  s = (std::sin (phase) + 1.0f) * 0.5f; break;
+            case 2:  s = (square (u) + 1.0f) * 0.5f; break;
+            case 4:  s = u; break;
+            case 5:  s = 1.0f - u; break;
+            default: s = randomSweep (randomTarget, randomSmoothed, randomCounter, freq, sampleRate, false); break;
+        }
+
+        fc = 100.0f * std::pow (80.0f, s * 0.1f * params.phsDepth);
+    }
+
+    // tan() blows up at Nyquist; at low host rates the top of the sweep would reach it.
+    fc = std::min (fc, 0.45f * sampleRate);
+
+    const float g = std::tan (fc * piF / sampleRate);
+    const float a = (g - 1.0f) / (g + 1.0f);
+
+    float v = x + feedback * (params.phsFeedback - 5.0f) * 0.18f;
+
+    for (int k = 0; k < 8; ++k)
+    {
+        const float out = a * v + x1[k] - a * y1[k];
+        x1[k] = v;
+        y1[k] = out;
+        v = out;
+    }
+
+    // Any non-finite value anywhere in the chain reaches the last stage's output.
+    if (! std::isfinite (v))
+    {
+        reset();
+        v = 0.0f;
+    }
+
+    feedback = v;
+
+    const float m = 0.1f * params.phsMix;
+    return limit (x * (1.0f - m) + (x + v) * 0.5f * m);
+}
+
+void PhaserEffect::prepare (float) {}
+
+void PhaserEffect::reset()
+{
+    phaserL.reset();
+    phaserR.reset();
+}
+
+StereoSample PhaserEffect::process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept
+{
+    return { phaserL.process (left, sampleRate, p.phs, bpm), phaserR.process (right, sampleRate, p.phs, bpm) };
+}
