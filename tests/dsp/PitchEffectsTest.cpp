@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/PitchEffects.h"
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+using namespace testing_support;
+
+namespace
+{
+FxParams doublerVoice (float gain, float pan, float det, float mix = 10.0f)
+{
+    FxParams p;
+    p.type = fxDoubler;
+    p.dblGain = { gain, 0.0f, 0.0f, 0.0f };
+    p.dblPan = { pan, 5.0f, 5.0f, 5.0f };
+    p.dblDet = { det, 5.0f, 5.0f, 5.0f };
+    p.dblMix = mix;
+    return p;
+}
+
+FxParams harmonizerParams (int mode, float interval, float detune = 5.0f, float mix = 10.0f)
+{
+    FxParams p;
+    p.type = fxHarmonizer;
+    p.harm = { interval, mode, detune, mix };
+    return p;
+}
+
+// Knob position that selects a scale step.
+float stepInterval (int column) { return (float) column * 24.0f / 14.0f; }
+} // namespace
+
+//==============================================================================
+TEST (PitchEffects, UnpreparedEffectsPassInputThrough)
+{
+    DoublerEffect doubler;
+    HarmonizerEffect harmonizer;
+    const auto in = noise (512, 0.8f);
+
+    for (size_t i = 0; i + 1 < in.size(); ++i)
+    {
+        const auto d = doubler.process (in[i], in[i + 1], 48000.0f, doublerVoice (10.0f, 0.0f, 8.0f), 120.0);
+        const auto h = harmonizer.process (in[i], in[i + 1], 48000.0f, harmonizerParams (7, 19.0f), 120.0);
+        ASSERT_EQ (d.left, in[i]);
+        ASSERT_EQ (d.right, in[i + 1]);
+        ASSERT_EQ (h.left, in[i]);
+        ASSERT_EQ (h.right, in[i + 1]);
+    }
+}
+
+TEST (PitchEffects, SilentVoicesOrZeroMixLeaveTheDrySignal)
+{
+    struct Case { const char* name; FxParams params; };
+    FxParams allOff = doublerVoice (0.0f, 0.0f, 2.0f, 7.0f);
+    FxParams noMix = doublerVoice (10.0f, 3.0f, 7.0f, 0.0f);
+    noMix.dblGain = { 10.0f, 4.0f, 6.0f, 2.0f };
+    const Case cases[] = {
+        { "doubler, all voices off", allOff },
+        { "doubler, mix 0", noMix },
+        { "harmonizer, fifth, mix 0", harmonizerParams (0, stepInterval (11), 6.0f, 0.0f) },
+        { "harmonizer, octave down, mix 0", harmonizerParams (7, 0.0f, 5.0f, 0.0f) },
+    };
+
+    const auto in = noise (20000, 0.9f, 7);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DoublerEffect doubler;
+        HarmonizerEffect harmonizer;
+        doubler.prepare (48000.0f);
+        harmonizer.prepare (48000.0f);
+
+        for (size_t i = 0; i + 1 < in.size(); ++i)
+        {
+            const auto out = c.params.type == fxDoubler
+                               ? doubler.process (in[i], in[i + 1], 48000.0f, c.params, 0.0)
+                               : harmonizer.process (in[i], in[i + 1], 48000.0f, c.params, 0.0);
+            ASSERT_EQ (out.left, in[i]) << "sample " << i;
+            ASSERT_EQ (out.right, in[i + 1]) << "sample " << i;
+        }
+    }
+}
+
+//==============================================================================
+TEST (Doubler, CentreDetuneIsAFiveMillisecondDelay)
+{
+    struct Case { float sampleRate; int delay; float fraction; };
+    // 5 ms is a whole number of samples except at 44.1 kHz, where the head sits halfway.
+    const Case cases[] = { { 48000.0f, 240, 0.0f }, { 96000.0f, 480, 0.0f }, { 44100.0f, 220, 0.5f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.sampleRate);
+        DoublerEffect doubler;
+        doubler.prepare (c.sampleRate);
+        const auto p = doublerVoice (10.0f, 0.0f, 5.0f);
+
+        // Lead-in keeps the level gate open; the impulse goes out on the left only.
+        const int at = 1000;
+        const auto in = impulse (at + 600, at, 1.0f);
+        std::vector<float> wetL, wetR;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float x = in[i] + 0.01f;
+            const auto out = doubler.process (x, x, c.sampleRate, p, 0.0);
+            wetL.push_back (out.left - x);
+            wetR.push_back (out.right - x);
+            ASSERT_EQ (doubler.dblFadeLeft[0], 0.0f);
+        }
+
+        const float weight = 1.4142f;
+        EXPECT_NEAR (wetL[(size_t) (at + c.delay)] - wetL[(size_t) (at - 1)], weight * (1.0f - c.fraction), 1.0e-5f);
+        EXPECT_NEAR (wetL[(size_t) (at + c.delay + 1)] - wetL[(size_t) (at - 1)], weight * c.fraction, 1.0e-5f);
+        EXPECT_NEAR (wetL[(size_t) (at + c.delay - 1)], wetL[(size_t) (at - 1)], 1.0e-6f);
+        EXPECT_NEAR (wetL[(size_t) (at + c.delay + 2)], wetL[(size_t) (at - 1)], 1.0e-6f);
+        EXPECT_LT (peak (wetR), 1.0e-4f);
+    }
+}
+
+TEST (Doubler, CentredVoiceNeverReCentres)
+{
+    DoublerEffect doubler;
+    doubler.prepare (48000.0f);
+    const auto p = doublerVoice (7.0f, 2.0f, 5.0f, 6.0f);
+    const auto in = noise (96000, 0.5f, 3);
+
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        doubler.process (in[i], in[i], 48000.0f, p, 0.0);
+        ASSERT_EQ (doubler.dblFadeLeft[0], 0.0f) << "sample " << i;
+        ASSERT_EQ (std::fmod (doubler.dblWrite - doubler.dblHead[0] + 262144.0, (double) doubler.dblRing.size()), 240.0);
+    }
+}
+
+TEST (Doubler, PanWeightsTheVoicePerSide)
+{
+    struct Case { float pan; float left; float right; };
+    const Case cases[] = { { 0.0f, 1.4142f, 0.0f }, { 5.0f, 1.0f, 1.0f }, { 10.0f, 0.0f, 1.4142f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pan);
+        DoublerEffect doubler;
+        doubler.prepare (48000.0f);
+        // gain 4, mix 10: 0.1 × 4 of the panned weight
+        const auto p = doublerVoice (4.0f, c.pan, 5.0f);
+        StereoSample delayed;
+        for (int i = 0; i <= 240; ++i)
+            delayed = doubler.process (i == 0 ? 0.5f : 0.0f, i == 0 ? 0.5f : 0.0f, 48000.0f, p, 0.0);
+
+        EXPECT_NEAR (delayed.left, 0.4f * 0.5f * c.left, 2.0e-5f);
+        EXPECT_NEAR (delayed.right, 0.4f * 0.5f * c.right, 2.0e-5f);
+    }
+}
+
+TEST (Doubler, ResetClearsHistoryAndReHomesTheVoices)
+{
+    DoublerEffect doubler;
+    doubler.prepare (48000.0f);
+    const auto in = sine (300.0f, 48000.0f, 20000, 0.7f);
+    for (float x : in)
+        doubler.process (x, x, 48000.0f, doublerVoice (10.0f, 0.0f, 9.0f), 0.0);
+
+    doubler.reset();
+    EXPECT_EQ (doubler.dblEnv, 0.0f);
+    EXPECT_EQ (doubler.dblWrite, 0);
+
+    // The heads re-home: an impulse comes back exactly 5 ms later, and nothing of the old sound.
+    const auto p = doublerVoice (10.0f, 0.0f, 5.0f);
+    for (int i = 0; i < 400; ++i)
+    {
+        const float x = i == 0 ? 1.0f : 0.0f;
+        const auto out = doubler.process (x, x, 48000.0f, p, 0.0);
+        if (i == 240)
+            EXPECT_NEAR (out.left, 1.4142f * std::min (200.0f * doubler.dblEnv, 1.0f), 1.0e-6f);
+        else
+            EXPECT_EQ (out.left, x) << "sample " << i;
+    }
+}
+
+//==============================================================================
+TEST (Harmonizer, SemitonesFollowTheScaleTables)
+{
+    const int expected[7][15] = {
+        { -12, -11, -9, -7, -5, -4, -2, 0, 2, 4, 5, 7, 9, 11, 12 },
+        { -12, -10, -9, -7, -5, -3, -2, 0, 2, 3, 5, 7, 9, 10, 12 },
+        { -12, -10, -9, -7, -5, -3, -1, 0, 1, 3, 5, 7, 8, 10, 12 },
+        { -12, -11, -9, -7, -6, -4, -2, 0, 2, 4, 6, 7, 9, 11, 12 },
+        { -12, -11, -9, -7, -5, -4, -2, 0, 2, 4, 5, 7, 9, 10, 12 },
+        { -12, -10, -9, -7, -5, -3, -2, 0, 2, 3, 5, 7, 8, 10, 12 },
+        { -12, -10, -9, -7, -5, -3, -1, 0, 1, 3, 5, 6, 8, 10, 12 },
+    };
+
+    for (int mode = 0; mode < 7; ++mode)
+        for (int column = 0; column < 15; ++column)
+            EXPECT_EQ (HarmonizerEngine::semitones ({ stepInterval (column), mode, 5.0f, 5.0f }), expected[mode][column])
+                << "mode " << mode << " step " << column;
+
+    struct Case { int mode; float interval; int semitones; };
+    const Case edges[] = {
+        { 2, 19.72f, 8 }, { 2, 21.42f, 8 }, { 2, 19.70f, 7 }, { 2, 21.44f, 10 },   // phrygian b6 band
+        { 7, 0.0f, -12 }, { 7, 24.0f, 12 }, { 7, 11.5f, 0 }, { 7, 12.5f, 1 }, { 7, 11.49f, -1 },
+        { 9, 19.0f, 7 },                                                            // beyond 7 stays chromatic
+        { -3, stepInterval (9), 4 },                                                // below 0 reads the first mode
+        { 0, -4.0f, -12 }, { 0, 30.0f, 12 }, { 7, -4.0f, -12 }, { 7, 30.0f, 12 },   // limited to the range
+    };
+    for (const auto& e : edges)
+        EXPECT_EQ (HarmonizerEngine::semitones ({ e.interval, e.mode, 5.0f, 5.0f }), e.semitones)
+            << "mode " << e.mode << " interval " << e.interval;
+}
+
+TEST (Harmonizer, UnisonPassesInputThroughAtAnyMix)
+{
+    const auto in = noise (30000, 0.9f, 11);
+    for (int mode = 0; mode <= 7; ++mode)
+        for (float mix : { 3.0f, 7.0f, 10.0f })
+        {
+            SCOPED_TRACE (::testing::Message() << "mode " << mode << " mix " << mix);
+            HarmonizerEffect harmonizer;
+            harmonizer.prepare (48000.0f);
+            const auto p = harmonizerParams (mode, 12.0f, 5.0f, mix);
+            for (size_t i = 0; i + 1 < in.size(); ++i)
+            {
+                const auto out = harmonizer.process (in[i], in[i + 1], 48000.0f, p, 0.0);
+                ASSERT_EQ (out.left, in[i]);
+                ASSERT_EQ (out.right, in[i + 1]);
+            }
+        }
+}
+
+TEST (Harmonizer, OctavesSpliceWithinTheirSearchRanges)
+{
+    struct Case { float interval; float drift; float lo; float hi; };
+    const float w = 2400.0f;   // 50 ms at 48 kHz
+    const Case cases[] = {
+        { 24.0f, -1.0f, 0.6f * w + 3.0f, w + 3.0f },   // up: the head runs into the write point
+        { 0.0f, 0.5f, 4.0f, 0.4f * w + 4.0f },         // down: the head runs out of the window
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.interval);
+        HarmonizerEffect fx;
+        fx.prepare (48000.0f);
+        auto& h = fx.harmonizer;
+        ASSERT_EQ (h.window, w);
+        const auto p = harmonizerParams (7, c.interval);
+        const auto in = noise (48000, 0.5f, 5);
+
+        int splices = 0, fadeSamples = 0;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const double before = h.offset;
+            const bool wasFading = h.fade >= 0.0f;
+            fx.process (in[i], in[i], 48000.0f, p, 0.0);
+
+            if (! wasFading && h.fade >= 0.0f)
+            {
+                ++splices;
+                fadeSamples = 1;
+                EXPECT_GE (h.spliceOffset - c.drift, c.lo);
+                EXPECT_LT (h.spliceOffset - c.drift, c.hi);
+            }
+            else if (wasFading)
+            {
+                ++fadeSamples;
+                if (h.fade < 0.0f)
+                {
+                    // a quarter window; the step sum may land just short of 1
+                    EXPECT_GE (fadeSamples, 600);
+                    EXPECT_LE (fadeSamples, 601);
+                }
+            }
+
+            if (! wasFading && h.fade < 0.0f)
+                ASSERT_NEAR (h.offset - before, c.drift, 1.0e-3);
+        }
+        EXPECT_GT (splices, 10);
+    }
+}
+
+TEST (Harmonizer, SplicesKeepTheShiftedSoundInPhase)
+{
+    // A correlated splice point keeps both heads in phase, so the crossfade never dips.
+    for (float interval : { stepInterval (11), stepInterval (2), 24.0f })
+    {
+        SCOPED_TRACE (interval);
+        HarmonizerEffect fx;
+        fx.prepare (48000.0f);
+        const auto p = harmonizerParams (0, interval);
+        const auto in = sine (220.0f, 48000.0f, 96000, 0.5f);
+
+        std::vector<float> out;
+        for (float x : in)
+            out.push_back (fx.process (x, x, 48000.0f, p, 0.0).left);
+
+        // Local peak over 10 ms windows after the start-up.
+        for (size_t from = 4800; from + 480 <= out.size(); from += 240)
+        {
+            float localPeak = 0.0f;
+            for (size_t i = from; i < from + 480; ++i)
+                localPeak = std::max (localPeak, std::abs (out[i]));
+            ASSERT_GT (localPeak, 0.45f) << "at sample " << from;
+        }
+    }
+}
+
+TEST (Harmonizer, PrepareDerivesRingAndWindowFromRateAndBand)
+{
+    struct Case { float sampleRate; float windowMs; int size; float window; int step; };
+    const Case cases[] = {
+        { 48000.0f, 80.0f, 16384, 3840.0f, 4 },   { 48000.0f, 50.0f, 16384, 2400.0f, 4 },
+        { 48000.0f, 30.0f, 16384, 1440.0f, 4 },   { 44100.0f, 80.0f, 16384, 3528.0f, 4 },
+        { 96000.0f, 50.0f, 32768, 4800.0f, 8 },   { 192000.0f, 80.0f, 65536, 15360.0f, 16 },
+        { 22050.0f, 30.0f, 8192, 661.5f, 2 },     { 8000.0f, 30.0f, 2048, 256.0f, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << c.sampleRate << " Hz, " << c.windowMs << " ms");
+        HarmonizerEffect fx;
+        fx.setWindowMs (c.windowMs);
+        fx.prepare (c.sampleRate);
+        const auto& h = fx.harmonizer;
+        EXPECT_EQ (h.size, c.size);
+        EXPECT_EQ ((int) h.ringL.size(), c.size);
+        EXPECT_EQ ((int) h.ringR.size(), c.size);
+        EXPECT_EQ (h.mask, c.size - 1);
+        EXPECT_FLOAT_EQ (h.window, c.window);
+        EXPECT_FLOAT_EQ (h.fadeLength, c.window * 0.25f);
+        EXPECT_FLOAT_EQ (h.maxOffset, c.window + 3.0f);
+        EXPECT_EQ (h.searchStep, c.step);
+        EXPECT_NEAR (h.offset, 0.5 * c.window + 3.0, 1.0e-3);
+        EXPECT_NEAR (h.ratioCoef, 1.0 - std::exp (-1.0 / (c.sampleRate * 0.008)), 1.0e-7);
+    }
+}
+
+TEST (Harmonizer, SecondPrepareAtAnotherRateRederivesEverything)
+{
+    HarmonizerEffect fx;
+    fx.setWindowMs (80.0f);
+    fx.prepare (48000.0f);
+    const auto in = noise (5000, 0.5f);
+    for (float x : in)
+        fx.process (x, x, 48000.0f, harmonizerParams (7, 19.0f), 0.0);
+
+    fx.prepare (96000.0f);
+    const auto& h = fx.harmonizer;
+    EXPECT_EQ (h.size, 32768);
+    EXPECT_EQ ((int) h.ringL.size(), 32768);
+    EXPECT_FLOAT_EQ (h.window, 7680.0f);
+    EXPECT_EQ (h.write, 0);
+    EXPECT_FALSE (h.ratioSet);
+    EXPECT_LT (h.fade, 0.0f);
+    EXPECT_EQ (peak (h.ringL), 0.0f);
+
+    fx.prepare (44100.0f);
+    EXPECT_EQ (h.size, 16384);
+    EXPECT_EQ (h.ringL.capacity(), 16384u);
+    EXPECT_FLOAT_EQ (h.window, 3528.0f);
+}
+
+TEST (Harmonizer, ResetClearsHistoryAndRecentresTheHeads)
+{
+    HarmonizerEffect fx;
+    fx.prepare (48000.0f);
+    const auto in = noise (10000, 0.5f);
+    for (float x : in)
+        fx.process (x, x, 48000.0f, harmonizerParams (7, 5.0f), 0.0);
+
+    fx.reset();
+    const auto& h = fx.harmonizer;
+    EXPECT_EQ (h.write, 0);
+    EXPECT_FALSE (h.ratioSet);
+    EXPECT_EQ (h.ratio, 1.0f);
+    EXPECT_LT (h.fade, 0.0f);
+    EXPECT_NEAR (h.offset, 1203.0, 1.0e-6);
+    EXPECT_NEAR (h.spliceOffset, 1203.0, 1.0e-6);
+    EXPECT_EQ (peak (h.ringL), 0.0f);
+    EXPECT_EQ (peak (h.ringR), 0.0f);
+    EXPECT_EQ (h.size, 16384);
+}
+
+//==============================================================================
+TEST (PitchEffects, ProcessingDoesNotAllocate)
+{
+    DoublerEffect doubler;
+    HarmonizerEffect harmonizer;
+    doubler.prepare (48000.0f);
+    harmonizer.prepare (48000.0f);
+    const auto in = noise (48000, 0.6f);
+
+    FxParams d = doublerVoice (8.0f, 2.0f, 9.5f);
+    d.dblGain = { 8.0f, 6.0f, 5.0f, 4.0f };
+    d.dblDet = { 9.5f, 0.5f, 4.7f, 5.2f };
+
+    AllocationScope scope;
+    for (size_t i = 0; i < in.size(); ++i)
+    {
+        const auto h = harmonizerParams ((int) (i / 8000) % 8, (float) (i % 24000) / 1000.0f, 3.0f);
+        doubler.process (in[i], -in[i], 48000.0f, d, 120.0);
+        harmonizer.process (in[i], -in[i], 48000.0f, h, 120.0);
+    }
+    doubler.reset();
+    harmonizer.reset();
+    EXPECT_EQ (scope.count(), 0u);
+}
