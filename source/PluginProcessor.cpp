@@ -1,0 +1,151 @@
+#include "PluginProcessor.h"
+
+namespace
+{
+// JUCE's LV2 wrapper marks the ports of a bus that is off by default as optional and then
+// reads them unchecked when a host leaves them unconnected; an LV2 instance therefore starts
+// with its sidechain on, so those ports are ordinary ones that every host connects.
+bool sidechainOnByDefault()
+{
+    return juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2;
+}
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties MultibandFXProcessor::makeBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), sidechainOnByDefault())
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+namespace
+{
+constexpr const char* listenedParameters[] = { "xoverLM", "xoverMH", "slopeLM", "slopeMH" };
+} // namespace
+
+MultibandFXProcessor::MultibandFXProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      apvts (*this, nullptr, "STATE", createLayout())
+{
+    for (const char* id : listenedParameters)
+        apvts.addParameterListener (id, this);
+}
+
+MultibandFXProcessor::~MultibandFXProcessor()
+{
+    for (const char* id : listenedParameters)
+        apvts.removeParameterListener (id, this);
+}
+
+bool MultibandFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (in.isDisabled())
+        return false;
+
+    const bool stereo = in == juce::AudioChannelSet::stereo() && out == juce::AudioChannelSet::stereo();
+    const bool mono = in == juce::AudioChannelSet::mono() && out == juce::AudioChannelSet::mono();
+    if (! stereo && ! mono)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto sc = layouts.getChannelSet (true, 1);
+        if (! sc.isDisabled() && sc != juce::AudioChannelSet::mono() && sc != juce::AudioChannelSet::stereo())
+            return false;
+    }
+
+    return true;
+}
+
+void MultibandFXProcessor::prepareToPlay (double sr, int blockSize)
+{
+    const juce::ScopedLock sl (lock);
+
+    sampleRate = sr;
+    preparedBlockSize = juce::jmax (0, blockSize);
+
+    coef5ms = 1.0f - std::exp (-1.0f / (0.005f * (float) sr));
+    coef20ms = 1.0f - std::exp (-1.0f / (0.02f * (float) sr));
+    if (! std::isfinite (coef5ms)) coef5ms = 0.004f;
+    if (! std::isfinite (coef20ms)) coef20ms = 0.001f;
+
+    // The band compressors' coefficients depend on the rate alone.
+    const double safeRate = sr > 1.0 ? sr : 44100.0;
+    compDetectorCoef = (float) (1.0 - std::exp (-1.0 / (0.02 * safeRate)));
+    compAttackCoef = (float) std::exp (-1.0 / (0.001 * safeRate));
+    compReleaseCoef = (float) std::exp (-1.0 / (0.1 * safeRate));
+
+    drive = 0.0f;
+    volumeReady = false;
+    dcInL = dcInR = dcOutL = dcOutR = 0.0f;
+
+    glide.reset (sr);
+
+    // The play head may only be read while processing; the tempo arrives with the next block.
+
+    static constexpr float windowMs[] = { 80.0f, 50.0f, 30.0f };
+    for (int b = 0; b < params::numBands; ++b)
+        for (auto& slot : bands[(size_t) b].slots)
+            slot.harmonizer.setWindowMs (windowMs[b]);
+
+    for (auto& band : bands)
+    {
+        for (auto& slot : band.slots)
+        {
+            slot.reset();
+            slot.prepare ((float) sr, blockSize);
+        }
+    }
+
+    const auto rawOr = [this] (const char* id, float fallback) {
+        const auto* p = apvts.getRawParameterValue (id);
+        const float v = p != nullptr ? p->load() : fallback;
+        return std::isfinite (v) ? v : fallback;
+    };
+
+    const int slopeLM = juce::jlimit (0, 7, (int) rawOr ("slopeLM", 3.0f));
+    const int slopeMH = juce::jlimit (0, 7, (int) rawOr ("slopeMH", 3.0f));
+    const float fLM = juce::jlimit (80.0f, 4000.0f, rawOr ("xoverLM", 500.0f));
+    const float fMH = juce::jlimit (500.0f, 18000.0f, rawOr ("xoverMH", 3000.0f));
+    crossover[0].prepare (fLM, (float) sr, slopeLM);
+    crossover[1].prepare (fLM, (float) sr, slopeLM);
+    crossover[2].prepare (fMH, (float) sr, slopeMH);
+    crossover[3].prepare (fMH, (float) sr, slopeMH);
+
+    limiter.prepare (sr);
+    limiter.reset();
+    limiter.setThresholdDb (-1.0f);
+    limiter.setReleaseMs (100.0f);
+
+    const int bandSize = juce::jmax (4096, blockSize);
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        bandBufL[b].assign ((size_t) bandSize, 0.0f);
+        bandBufR[b].assign ((size_t) bandSize, 0.0f);
+    }
+
+    convScratch.setSize (2, bandSize, false, true, false);
+
+    cacheParamPointers();
+}
+
+juce::AudioProcessorEditor* MultibandFXProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+void MultibandFXProcessor::parameterChanged (const juce::String& parameterID, float)
+{
+    if (parameterID == "xoverLM" || parameterID == "xoverMH")
+        xoverRetarget.store (true, std::memory_order_release);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new MultibandFXProcessor();
+}

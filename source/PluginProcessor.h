@@ -1,0 +1,155 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "ParameterTable.h"
+#include "dsp/CrossoverFilter.h"
+#include "dsp/FxSlotDSP.h"
+#include "dsp/Glide.h"
+#include "dsp/LfoEngine.h"
+#include "dsp/OutputLimiter.h"
+
+// One LFO attachment in the form the audio thread scans.
+struct ModRoute
+{
+    ParamPtr param = nullptr;
+    float start = 0.0f;
+    float end = 1.0f;
+    int lfo = 0;
+};
+
+class MultibandFXProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    MultibandFXProcessor();
+    ~MultibandFXProcessor() override;
+
+    const juce::String getName() const override { return "Kestrune"; }
+
+    // Host's preparation call; no audio runs meanwhile.
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+
+    // Host audio thread: never waits, never allocates.
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 4.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    // Any thread the host chooses.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Any thread that sets a listened parameter: only raises a request.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static juce::String fxParamId (const char* prefix, int band, int slot);
+    static juce::String volumeText (float value, int maximumStringLength);
+
+    //==============================================================================
+    // Message thread, under the lock.
+    void cacheParamPointers();
+
+    // LFO attachments. Message thread; the map is also read by state saves on any thread.
+    void toggleAssignment (const juce::String& paramId, int lfo);
+    void clearSlotAssignments (int band, int slot);
+    void rebuildMods();
+    std::map<juce::String, int> getAssignments() const;
+    void setAssignments (std::map<juce::String, int> newAssignments);
+
+    // The one modulation rule, shared with the editor's knob display: a position taken
+    // linearly across the range, moved by the LFO, clamped to 0..1.
+    static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
+
+    float mv (ParamPtr param) const noexcept;
+    ProcessorParams readParams() const noexcept;
+    void updateCrossoverTargets() noexcept;
+
+    //==============================================================================
+    std::atomic<int> lfoPage[3] {};
+
+    juce::AudioProcessorValueTreeState apvts;
+    std::array<Band, 3> bands;
+
+    ParamPtr xoverLMParam = nullptr, xoverMHParam = nullptr;
+    std::atomic<int> xoverLfoLM { 0 }, xoverLfoMH { 0 };
+    std::atomic<float> xoverLiveLM { 0.0f }, xoverLiveMH { 0.0f };
+    bool xoverModulated = false;
+    std::atomic<bool> xoverRetarget { false };
+
+    ModRoute mods[128];
+    std::atomic<int> numMods { 0 };
+    std::map<juce::String, int> assignments;
+    mutable std::mutex assignmentsMutex;   // never taken by the audio thread
+
+    // Phases, noise, per-sub-block outputs and the values published to the editor.
+    LfoEngine lfos;
+    LfoParamPointers lfoParams;
+
+    double hostPpq = 0.0;
+    bool hostPlaying = false;
+
+    juce::AudioBuffer<float> convScratch;
+    CrossoverFilter crossover[4];
+    OutputLimiter limiter;
+    double sampleRate = 44100.0;
+    juce::CriticalSection lock;
+    std::vector<float> bandBufL[3], bandBufR[3];
+
+    ParamPtr bandLevelParam[3] {}, bandMuteParam[3] {}, bandSoloParam[3] {}, bandCompThreshParam[3] {},
+        bandCompMakeupParam[3] {}, bandCompOnParam[3] {}, bandCompSCParam[3] {};
+    ParamPtr volumeParam = nullptr;
+
+    float coef5ms = 0.004f, coef20ms = 0.001f;
+    float drive = 0.0f;
+    float lastVolumeDb = 0.0f, volumeTarget = 1.0f, volumeGain = 1.0f;
+    bool volumeReady = false;
+    float dcInL = 0.0f, dcInR = 0.0f, dcOutL = 0.0f, dcOutR = 0.0f;
+
+    vantle::dsp::Glide glide;
+    ParamPtr slopeLMParam = nullptr, slopeMHParam = nullptr;
+    int appliedSlopeLM = -1, appliedSlopeMH = -1;
+    SlotParamPtrs slotParams;
+
+    double bpm = 120.0;
+
+    float scopeRing[4096] {};
+    std::atomic<uint32_t> scopeWritten { 0 };
+    int scopeRead = 0;
+    float scopeRate = 44100.0f;
+
+private:
+    static BusesProperties makeBuses();
+    float defaultFor (ParamPtr param) const noexcept;
+    void stepLfos (int numSamples) noexcept;
+    void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
+    int mainInputChannels() const noexcept;
+
+    int preparedBlockSize = 0;
+    float compDetectorCoef = 0.0f, compAttackCoef = 0.0f, compReleaseCoef = 0.0f;
+    std::vector<std::pair<ParamPtr, float>> defaults;   // sorted by address; for non-finite values
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandFXProcessor)
+};
