@@ -17,12 +17,24 @@ constexpr int scaleSteps[7][15] = {
 } // namespace
 
 //==============================================================================
-void DoublerEffect::prepare (float)
+int DoublerEffect::ringSizeFor (float sampleRate) noexcept
 {
-    if (dblReady)
+    const int needed = (int) (0.016f * sampleRate) + 4;
+    int size = 1;
+    while (size < needed)
+        size <<= 1;
+    return size;
+}
+
+void DoublerEffect::prepare (float sampleRate)
+{
+    const auto size = (size_t) ringSizeFor (sampleRate);
+    if (dblReady && dblRing.size() == size)
         return;
 
-    dblRing.assign ((size_t) ringSize, 0.0f);
+    dblRing = std::vector<float> (size, 0.0f);
+    dblWrite = 0;
+    dblHeadSet.fill (false);
     dblReady = true;
 }
 
@@ -32,8 +44,8 @@ void DoublerEffect::reset()
         std::fill (dblRing.begin(), dblRing.end(), 0.0f);
 
     dblWrite = 0;
-    dblHead.fill (0.0f);
-    dblNewHead.fill (0.0f);
+    dblHead.fill (0.0);
+    dblNewHead.fill (0.0);
     dblFadeLeft.fill (0.0f);
     dblHeadSet.fill (false);
     dblEnv = 0.0f;
@@ -44,37 +56,52 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
     if (! dblReady)
         return { left, right };
 
-    constexpr float n = (float) ringSize;
-    const float m = (left + right) * 0.5f;
+    const int ringSize = (int) dblRing.size();
+    const int ringMask = ringSize - 1;
+    const double n = (double) ringSize;
+
+    float m = (left + right) * 0.5f;
+    if (! std::isfinite (m))
+        m = 0.0f;
     dblRing[(size_t) dblWrite] = m;
 
-    const float c = std::abs (m) > dblEnv ? std::exp (-1.0f / (0.001f * sr)) : std::exp (-1.0f / (0.03f * sr));
+    if (sr != coefRate)
+    {
+        coefRate = sr;
+        attackCoef = std::exp (-1.0f / (0.001f * sr));
+        releaseCoef = std::exp (-1.0f / (0.03f * sr));
+    }
+    const float c = std::abs (m) > dblEnv ? attackCoef : releaseCoef;
     dblEnv += (1.0f - c) * (std::abs (m) - dblEnv);
 
-    const float home0 = std::fmod ((float) dblWrite - 0.005f * sr + 2.0f * n, n);
+    const double homeDelay = 0.005 * (double) sr;
+    const double home0 = std::fmod ((double) dblWrite - homeDelay + 2.0 * n, n);
 
-    for (int k = 0; k < 4; ++k)
+    for (size_t k = 0; k < 4; ++k)
     {
-        if (! dblHeadSet[(size_t) k])
+        if (! dblHeadSet[k])
         {
-            dblHead[(size_t) k] = dblNewHead[(size_t) k] = home0;
-            dblFadeLeft[(size_t) k] = 0.0f;
-            dblHeadSet[(size_t) k] = true;
+            dblHead[k] = dblNewHead[k] = home0;
+            dblFadeLeft[k] = 0.0f;
+            dblHeadSet[k] = true;
         }
     }
 
     const float gate = std::min (200.0f * dblEnv, 1.0f);
-    const float driftLimit = 0.008f * sr;
+    const double driftLimit = 0.008 * (double) sr;
+    // A head tuned up may only run 4 of the 5 ms to the write point, so that it and its
+    // crossfade never pass the newest sample into the ring's oldest contents.
+    const double aheadLimit = 0.004 * (double) sr;
     const float fadeSamples = 0.003f * sr;
 
-    dblWrite = (dblWrite + 1) % ringSize;
-    const float home1 = std::fmod ((float) dblWrite - 0.005f * sr + 2.0f * n, n);
+    dblWrite = (dblWrite + 1) & ringMask;
+    const double home1 = std::fmod ((double) dblWrite - homeDelay + 2.0 * n, n);
 
-    const auto readLinear = [this] (float pos)
+    const auto readLinear = [this, ringMask] (double pos)
     {
         const int i = (int) pos;
-        const float f = pos - (float) i;
-        return dblRing[(size_t) (i % ringSize)] * (1.0f - f) + dblRing[(size_t) ((i + 1) % ringSize)] * f;
+        const float f = (float) (pos - (double) i);
+        return dblRing[(size_t) (i & ringMask)] * (1.0f - f) + dblRing[(size_t) ((i + 1) & ringMask)] * f;
     };
 
     float sumL = 0.0f, sumR = 0.0f;
@@ -85,27 +112,29 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
         if (g <= 0.0f)
             continue;
 
-        const float q = std::exp2 ((p.dblDet[k] - 5.0f) * 0.5f / 12.0f);
+        double q = std::exp2 (((double) p.dblDet[k] - 5.0) * 0.5 / 12.0);
+        if (! std::isfinite (q))
+            q = 1.0;
 
-        const float pos = dblHead[k];
-        float distance = std::fmod (pos - home1 + 2.0f * n, n);
-        if (distance > 0.5f * n)
-            distance = n - distance;
+        const double pos = dblHead[k];
+        double distance = std::fmod (pos - home1 + 2.0 * n, n);
+        if (distance > 0.5 * n)
+            distance -= n;
 
-        if (distance > driftLimit && dblFadeLeft[k] <= 0.0f)
+        if ((distance < -driftLimit || distance > aheadLimit) && dblFadeLeft[k] <= 0.0f)
         {
             dblNewHead[k] = home1;
             dblFadeLeft[k] = fadeSamples;
         }
 
         float y = readLinear (pos);
-        dblHead[k] = std::fmod (pos + q + 2.0f * n, n);
+        dblHead[k] = std::fmod (pos + q + 2.0 * n, n);
 
         if (dblFadeLeft[k] > 0.0f)
         {
-            const float newPos = dblNewHead[k];
+            const double newPos = dblNewHead[k];
             const float y2 = readLinear (newPos);
-            dblNewHead[k] = std::fmod (newPos + q + 2.0f * n, n);
+            dblNewHead[k] = std::fmod (newPos + q + 2.0 * n, n);
 
             const float t = 1.0f - dblFadeLeft[k] / fadeSamples;
             const float cs = std::cos (t * 3.14159f);
@@ -130,12 +159,12 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
 }
 
 //==============================================================================
-float DelayPitchShifter::readCubic (const std::vector<float>& ring, float readOffset) const noexcept
+float DelayPitchShifter::readCubic (const std::vector<float>& ring, double readOffset) const noexcept
 {
-    const float x = (float) write - readOffset;
-    const float fl = std::floor (x);
+    const double x = (double) write - readOffset;
+    const double fl = std::floor (x);
     const int n = (int) fl;
-    const float t = x - fl;
+    const float t = (float) (x - fl);
 
     const float p0 = ring[(size_t) ((n - 1) & mask)];
     const float p1 = ring[(size_t) (n & mask)];
@@ -148,12 +177,12 @@ float DelayPitchShifter::readCubic (const std::vector<float>& ring, float readOf
     return ((c3 * t + c2) * t + c1) * t + p1;
 }
 
-float DelayPitchShifter::findSplice (bool tooClose) const
+double DelayPitchShifter::findSplice (bool tooClose) const
 {
     const int w = write;
     const int s = searchStep;
     const float bigW = window;
-    const float l = offset;
+    const double l = offset;
 
     const int n = std::max ((int) (0.4f * bigW) / s, 8);
     const int r = w - (int) l;
@@ -215,16 +244,19 @@ float DelayPitchShifter::findSplice (bool tooClose) const
         }
     }
 
-    return std::max (3.0f, std::min (l - std::floor (l) + (float) best, maxOffset));
+    return std::max (3.0, std::min (l - std::floor (l) + (double) best, (double) maxOffset));
 }
 
 int HarmonizerEngine::semitones (const HarmParams& p) noexcept
 {
+    // A non-finite knob value must not reach the integer conversion: it plays the unison.
+    const float interval = std::isfinite (p.harmInterval) ? p.harmInterval : 12.0f;
+
     if (p.harmMode >= 7)
-        return (int) std::clamp (std::round (p.harmInterval), 0.0f, 24.0f) - 12;
+        return (int) std::clamp (std::round (interval), 0.0f, 24.0f) - 12;
 
     const int row = std::max (p.harmMode, 0);
-    const int column = (int) std::clamp (std::round (p.harmInterval / 24.0f * 14.0f), 0.0f, 14.0f);
+    const int column = (int) std::clamp (std::round (interval / 24.0f * 14.0f), 0.0f, 14.0f);
     return scaleSteps[row][column];
 }
 
@@ -240,7 +272,7 @@ void HarmonizerEngine::prepare (double newSampleRate)
     ringL = std::vector<float> ((size_t) size, 0.0f);
     ringR = std::vector<float> ((size_t) size, 0.0f);
 
-    ratioCoef = (float) (1.0 - std::exp (-1.0 / (sampleRate * 0.008)));
+    ratioCoef = 1.0 - std::exp (-1.0 / (sampleRate * 0.008));
     searchStep = std::max (1, (int) std::round (sampleRate / 12000.0));
 
     window = std::max (256.0f, std::min ((float) (size / 2 - 16), (float) (windowMs * 0.001 * sampleRate)));
@@ -249,9 +281,9 @@ void HarmonizerEngine::prepare (double newSampleRate)
 
     write = 0;
     ratioSet = false;
-    offset = spliceOffset = 0.5f * window + 3.0f;
-    fade = -1.0f;
-    ratio = 1.0f;
+    offset = spliceOffset = 0.5 * window + 3.0;
+    fade = -1.0;
+    ratio = 1.0;
     ready = true;
 }
 
@@ -265,9 +297,9 @@ void HarmonizerEngine::reset()
 
     write = 0;
     ratioSet = false;
-    ratio = 1.0f;
-    offset = spliceOffset = 0.5f * window + 3.0f;
-    fade = -1.0f;
+    ratio = 1.0;
+    offset = spliceOffset = 0.5 * window + 3.0;
+    fade = -1.0;
 }
 
 StereoSample HarmonizerEngine::process (float left, float right, const HarmParams& p) noexcept
@@ -275,11 +307,17 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
     if (! ready)
         return { left, right };
 
-    const float st = (float) semitones (p) + (p.harmDetune - 5.0f) * 0.1f;
-    const float target = std::exp2 (st / 12.0f);
+    float st = (float) semitones (p) + (p.harmDetune - 5.0f) * 0.1f;
+    double target = std::exp2 ((double) st / 12.0);
+    if (! std::isfinite (target))
+    {
+        // keep the pitch the shifter already plays rather than poison the ratio
+        st = (float) semitones (p);
+        target = std::exp2 ((double) st / 12.0);
+    }
 
-    ringL[(size_t) write] = left;
-    ringR[(size_t) write] = right;
+    ringL[(size_t) write] = std::isfinite (left) ? left : 0.0f;
+    ringR[(size_t) write] = std::isfinite (right) ? right : 0.0f;
 
     if (! ratioSet)
     {
@@ -287,32 +325,36 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
         ratio = target;
     }
     ratio += ratioCoef * (target - ratio);
-    const float d = 1.0f - ratio;
+    const double d = 1.0 - ratio;
+    const double lowest = 3.0, highest = (double) maxOffset;
 
     float wetL, wetR;
 
-    if (fade < 0.0f)
+    if (fade < 0.0)
     {
-        const float predicted = offset + d * fadeLength;
-        if (predicted <= 3.0f || predicted >= maxOffset)
+        const double predicted = offset + d * (double) fadeLength;
+        if (predicted <= lowest || predicted >= highest)
         {
-            spliceOffset = findSplice (predicted <= 3.0f);
-            fade = 0.0f;
+            spliceOffset = findSplice (predicted <= lowest);
+            fade = 0.0;
         }
     }
 
-    if (fade >= 0.0f)
+    bool handedOver = false;
+    if (fade >= 0.0)
     {
-        const float w = 0.5f - 0.5f * std::cos (fade * 3.14159265f);
+        const float w = (float) (0.5 - 0.5 * std::cos (fade * 3.141592653589793));
         wetL = readCubic (ringL, offset) * (1.0f - w) + readCubic (ringL, spliceOffset) * w;
         wetR = readCubic (ringR, offset) * (1.0f - w) + readCubic (ringR, spliceOffset) * w;
 
-        spliceOffset = std::max (3.0f, std::min (spliceOffset + d, maxOffset));
-        fade += 1.0f / fadeLength;
-        if (fade >= 1.0f)
+        spliceOffset = std::max (lowest, std::min (spliceOffset + d, highest));
+        fade += 1.0 / (double) fadeLength;
+        if (fade >= 1.0)
         {
-            fade = -1.0f;
+            // The faded-in head has taken this sample's step already.
+            fade = -1.0;
             offset = spliceOffset;
+            handedOver = true;
         }
     }
     else
@@ -321,7 +363,8 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
         wetR = readCubic (ringR, offset);
     }
 
-    offset = std::max (3.0f, std::min (offset + d, maxOffset));
+    if (! handedOver)
+        offset = std::max (lowest, std::min (offset + d, highest));
     write = (write + 1) & mask;
 
     // Near unison the dry input replaces the shifted sound; written so that unison is bit-exact.

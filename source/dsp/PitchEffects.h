@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "FxParams.h"
@@ -10,7 +11,8 @@
 class DoublerEffect
 {
 public:
-    static constexpr int ringSize = 131072;
+    // Ring length for a rate: a power of two holding the deepest head (13 ms plus its crossfade).
+    static int ringSizeFor (float sampleRate) noexcept;
 
     void prepare (float sampleRate);
     void reset();
@@ -18,12 +20,17 @@ public:
 
     std::vector<float> dblRing;
     int dblWrite = 0;
-    std::array<float, 4> dblHead {};
-    std::array<float, 4> dblNewHead {};
+    // Double precision: in float, a position near the ring's end rounds small rate offsets away.
+    std::array<double, 4> dblHead {};
+    std::array<double, 4> dblNewHead {};
     std::array<float, 4> dblFadeLeft {};
     std::array<bool, 4> dblHeadSet {};
     float dblEnv = 0.0f;
     bool dblReady = false;
+
+private:
+    float coefRate = 0.0f;
+    float attackCoef = 0.0f, releaseCoef = 0.0f;
 };
 
 // Two-head delay-line pitch shifter: the rings, positions and window the splice search works on.
@@ -32,7 +39,7 @@ class DelayPitchShifter
 public:
     // New read offset for the head faded in, found by normalised cross-correlation
     // against what the sounding head reads now.
-    float findSplice (bool tooClose) const;
+    double findSplice (bool tooClose) const;
 
     std::vector<float> ringL, ringR;
     double sampleRate = 48000.0;
@@ -43,12 +50,13 @@ public:
     float window = 2400.0f;
     float fadeLength = 600.0f;
     float maxOffset = 2403.0f;
-    float offset = 1200.0f;
-    float spliceOffset = 1200.0f;
-    float fade = -1.0f;
+    // Offsets and the crossfade phase in double, so the drift per sample is not rounded.
+    double offset = 1200.0;
+    double spliceOffset = 1200.0;
+    double fade = -1.0;
 
 protected:
-    float readCubic (const std::vector<float>& ring, float readOffset) const noexcept;
+    float readCubic (const std::vector<float>& ring, double readOffset) const noexcept;
 };
 
 class HarmonizerEngine : public DelayPitchShifter
@@ -61,8 +69,8 @@ public:
     void reset();
     StereoSample process (float left, float right, const HarmParams& p) noexcept;
 
-    float ratio = 1.0f;
-    float ratioCoef = 0.003f;
+    double ratio = 1.0;
+    double ratioCoef = 0.003;
     bool ratioSet = false;
     float windowMs = 50.0f;
     bool ready = false;
@@ -72,7 +80,11 @@ class HarmonizerEffect
 {
 public:
     // Set by the processor per band before prepare: longer windows suit lower bands.
-    void setWindowMs (float ms) noexcept { harmonizer.windowMs = ms; }
+    void setWindowMs (float ms) noexcept
+    {
+        if (std::isfinite (ms))
+            harmonizer.windowMs = ms;
+    }
 
     void prepare (float sampleRate);
     void reset();

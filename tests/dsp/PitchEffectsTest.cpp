@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "dsp/PitchEffects.h"
@@ -32,6 +33,41 @@ FxParams harmonizerParams (int mode, float interval, float detune = 5.0f, float 
 
 // Knob position that selects a scale step.
 float stepInterval (int column) { return (float) column * 24.0f / 14.0f; }
+
+// Mean frequency over the stretches where `steady` holds, from interpolated upward zero crossings.
+double measureFrequency (const std::vector<float>& x, const std::vector<bool>& steady, double sampleRate)
+{
+    double periods = 0.0, time = 0.0;
+    for (size_t i = 0; i < x.size();)
+    {
+        if (! steady[i])
+        {
+            ++i;
+            continue;
+        }
+
+        double first = -1.0, last = -1.0;
+        int count = 0;
+        for (++i; i < x.size() && steady[i]; ++i)
+        {
+            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+            {
+                const double t = (double) (i - 1) + (double) x[i - 1] / ((double) x[i - 1] - (double) x[i]);
+                if (first < 0.0)
+                    first = t;
+                else
+                    last = t, ++count;
+            }
+        }
+
+        if (count > 0)
+        {
+            periods += count;
+            time += last - first;
+        }
+    }
+    return time > 0.0 ? periods / time * sampleRate : 0.0;
+}
 } // namespace
 
 //==============================================================================
@@ -132,7 +168,8 @@ TEST (Doubler, CentredVoiceNeverReCentres)
     {
         doubler.process (in[i], in[i], 48000.0f, p, 0.0);
         ASSERT_EQ (doubler.dblFadeLeft[0], 0.0f) << "sample " << i;
-        ASSERT_EQ (std::fmod (doubler.dblWrite - doubler.dblHead[0] + 262144.0, (double) doubler.dblRing.size()), 240.0);
+        const double size = (double) doubler.dblRing.size();
+        ASSERT_EQ (std::fmod (doubler.dblWrite - doubler.dblHead[0] + size, size), 240.0);
     }
 }
 
@@ -180,6 +217,89 @@ TEST (Doubler, ResetClearsHistoryAndReHomesTheVoices)
         else
             EXPECT_EQ (out.left, x) << "sample " << i;
     }
+}
+
+TEST (Doubler, DetunedVoicePlaysTheFrequencyOfItsRate)
+{
+    // The thickening range near the centre matters most: small offsets must not round away.
+    const float sr = 48000.0f, f0 = 500.0f;
+    for (float det : { 0.0f, 2.0f, 4.4f, 4.8f, 4.95f, 5.1f, 5.6f, 7.0f, 10.0f })
+    {
+        SCOPED_TRACE (det);
+        DoublerEffect doubler;
+        doubler.prepare (sr);
+        const auto p = doublerVoice (10.0f, 10.0f, det);
+        const auto in = sine (f0, sr, 96000, 0.4f);
+
+        std::vector<float> wet;
+        std::vector<bool> steady;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const bool wasFading = doubler.dblFadeLeft[0] > 0.0f;
+            // mono sum = in; the voice sits hard right, so the right output is the voice alone
+            wet.push_back (doubler.process (2.0f * in[i], 0.0f, sr, p, 0.0).right);
+            steady.push_back (i > 2400 && ! wasFading && doubler.dblFadeLeft[0] <= 0.0f);
+        }
+
+        const double q = std::pow (2.0, (det - 5.0) * 0.5 / 12.0);
+        const double shift = measureFrequency (wet, steady, sr) / f0 - 1.0;
+        EXPECT_NEAR (shift, q - 1.0, 0.001 * std::abs (q - 1.0)) << "expected rate " << q;
+    }
+}
+
+TEST (Doubler, VoicesOnlyPlayTheRecentPast)
+{
+    // A rising input tells each sample's age: a voice tuned up must be re-homed before it
+    // passes the write point, where the ring holds its oldest contents.
+    const float sr = 48000.0f;
+    const int oldest = (int) (0.014f * sr);
+    for (float det : { 10.0f, 8.0f, 5.3f, 2.0f, 0.0f })
+    {
+        SCOPED_TRACE (det);
+        DoublerEffect doubler;
+        doubler.prepare (sr);
+        const auto p = doublerVoice (10.0f, 0.0f, det);
+        std::vector<float> in;
+        for (int i = 0; i < 96000; ++i)
+            in.push_back (0.5f + 1.0e-5f * (float) i);
+
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const float voice = (doubler.process (in[i], in[i], sr, p, 0.0).left - in[i]) / 1.4142f;
+            if (i < 2400)
+                continue;
+            ASSERT_LE (voice, in[i] + 1.0e-5f) << "sample " << i;
+            ASSERT_GE (voice, in[i - (size_t) oldest] - 1.0e-5f) << "sample " << i;
+        }
+    }
+}
+
+TEST (Doubler, RingFitsThePreparedRate)
+{
+    struct Case { float sampleRate; size_t size; };
+    const Case cases[] = { { 22050.0f, 512 }, { 44100.0f, 1024 }, { 48000.0f, 1024 }, { 96000.0f, 2048 }, { 192000.0f, 4096 } };
+    for (const auto& c : cases)
+    {
+        DoublerEffect doubler;
+        doubler.prepare (c.sampleRate);
+        EXPECT_EQ (doubler.dblRing.size(), c.size) << c.sampleRate;
+    }
+
+    // A rate that fits the ring keeps it and its contents; one that does not gets a ring of its own.
+    DoublerEffect doubler;
+    doubler.prepare (44100.0f);
+    for (int i = 0; i < 300; ++i)
+        doubler.process (0.25f, 0.25f, 44100.0f, doublerVoice (5.0f, 5.0f, 5.0f), 0.0);
+    const float* data = doubler.dblRing.data();
+    doubler.prepare (48000.0f);
+    EXPECT_EQ (doubler.dblRing.data(), data);
+    EXPECT_EQ (doubler.dblRing[100], 0.25f);
+
+    doubler.prepare (96000.0f);
+    EXPECT_EQ (doubler.dblRing.size(), 2048u);
+    EXPECT_EQ (doubler.dblRing.capacity(), 2048u);
+    doubler.prepare (44100.0f);
+    EXPECT_EQ (doubler.dblRing.capacity(), 1024u);
 }
 
 //==============================================================================
@@ -309,6 +429,69 @@ TEST (Harmonizer, SplicesKeepTheShiftedSoundInPhase)
     }
 }
 
+TEST (Harmonizer, ShiftedSoundPlaysTheIntervalAndDetune)
+{
+    struct Case { int mode; float interval; float detune; float semitones; };
+    const Case cases[] = {
+        { 0, 12.0f, 6.0f, 0.1f },   { 0, 12.0f, 3.0f, -0.2f },        { 0, 12.0f, 9.5f, 0.45f },
+        { 7, 24.0f, 5.0f, 12.0f },  { 7, 0.0f, 5.0f, -12.0f },        { 0, stepInterval (11), 5.0f, 7.0f },
+        { 2, stepInterval (12), 4.0f, 7.9f }, { 5, stepInterval (9), 7.0f, 3.2f }, { 3, stepInterval (3), 5.5f, -6.95f },
+    };
+
+    const float sr = 48000.0f, f0 = 500.0f;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "mode " << c.mode << " interval " << c.interval << " detune " << c.detune);
+        HarmonizerEffect fx;
+        fx.prepare (sr);
+        const auto& h = fx.harmonizer;
+        const auto p = harmonizerParams (c.mode, c.interval, c.detune);
+        const auto in = sine (f0, sr, 96000, 0.5f);
+
+        std::vector<float> wet;
+        std::vector<bool> steady;
+        for (size_t i = 0; i < in.size(); ++i)
+        {
+            const bool wasFading = h.fade >= 0.0;
+            wet.push_back (fx.process (in[i], in[i], sr, p, 0.0).left);
+            steady.push_back (i > 100 && ! wasFading && h.fade < 0.0);
+        }
+
+        const double ratio = std::pow (2.0, c.semitones / 12.0);
+        const double shift = measureFrequency (wet, steady, sr) / f0 - 1.0;
+        EXPECT_NEAR (shift, ratio - 1.0, 0.001 * std::abs (ratio - 1.0)) << "expected ratio " << ratio;
+    }
+}
+
+TEST (Harmonizer, CrossfadeHandsOverWithoutASkip)
+{
+    // When a crossfade ends, the head faded in keeps drifting by one step per sample.
+    for (float interval : { 24.0f, 0.0f, 17.0f })
+    {
+        SCOPED_TRACE (interval);
+        HarmonizerEffect fx;
+        fx.prepare (48000.0f);
+        const auto& h = fx.harmonizer;
+        const auto p = harmonizerParams (7, interval);
+        const double drift = 1.0 - std::pow (2.0, (std::round (interval) - 12.0) / 12.0);
+        const auto in = noise (48000, 0.5f, 9);
+
+        int handovers = 0;
+        for (float x : in)
+        {
+            const bool wasFading = h.fade >= 0.0;
+            const double splice = h.spliceOffset;
+            fx.process (x, x, 48000.0f, p, 0.0);
+            if (wasFading && h.fade < 0.0)
+            {
+                ++handovers;
+                ASSERT_NEAR (h.offset - splice, drift, 1.0e-4);
+            }
+        }
+        EXPECT_GT (handovers, 5);
+    }
+}
+
 TEST (Harmonizer, PrepareDerivesRingAndWindowFromRateAndBand)
 {
     struct Case { float sampleRate; float windowMs; int size; float window; int step; };
@@ -386,6 +569,55 @@ TEST (Harmonizer, ResetClearsHistoryAndRecentresTheHeads)
 }
 
 //==============================================================================
+TEST (PitchEffects, NonFiniteValuesDoNotStayInTheState)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; FxParams bad; float badInput; };
+    FxParams dblNanDetune = doublerVoice (10.0f, 3.0f, nan);
+    FxParams dblInfDetune = doublerVoice (10.0f, 3.0f, 1.0e30f);
+    const Case cases[] = {
+        { "doubler, NaN input", doublerVoice (10.0f, 3.0f, 9.0f), nan },
+        { "doubler, infinite input", doublerVoice (10.0f, 3.0f, 1.0f), -inf },
+        { "doubler, NaN detune", dblNanDetune, 0.3f },
+        { "doubler, overflowing detune", dblInfDetune, 0.3f },
+        { "harmonizer, NaN input", harmonizerParams (7, 19.0f), nan },
+        { "harmonizer, infinite input", harmonizerParams (0, 5.0f, 7.0f), inf },
+        { "harmonizer, NaN interval", harmonizerParams (7, nan), 0.3f },
+        { "harmonizer, NaN detune", harmonizerParams (2, 19.0f, nan), 0.3f },
+        { "harmonizer, overflowing detune", harmonizerParams (2, 19.0f, 1.0e30f), 0.3f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        DoublerEffect doubler;
+        HarmonizerEffect harmonizer;
+        doubler.prepare (48000.0f);
+        harmonizer.prepare (48000.0f);
+        const bool isDoubler = c.bad.type == fxDoubler;
+        FxParams good = c.bad;
+        good.dblDet = { 8.0f, 5.0f, 5.0f, 5.0f };
+        good.harm = { 19.0f, 7, 5.0f, 10.0f };
+
+        const auto run = [&] (float x, const FxParams& p)
+        {
+            return isDoubler ? doubler.process (x, x, 48000.0f, p, 0.0) : harmonizer.process (x, x, 48000.0f, p, 0.0);
+        };
+
+        const auto in = sine (330.0f, 48000.0f, 30000, 0.5f);
+        for (size_t i = 0; i < 5000; ++i)
+            run (in[i], good);
+        for (int i = 0; i < 64; ++i)
+            run (c.badInput, c.bad);
+        for (size_t i = 5000; i < in.size(); ++i)
+        {
+            const auto out = run (in[i], good);
+            ASSERT_TRUE (std::isfinite (out.left) && std::isfinite (out.right)) << "sample " << i;
+        }
+    }
+}
+
 TEST (PitchEffects, ProcessingDoesNotAllocate)
 {
     DoublerEffect doubler;
