@@ -72,6 +72,16 @@ public:
     // Message thread, under the lock.
     void cacheParamPointers();
 
+    // Slot edits. Message thread; each holds the processor lock while it runs.
+    void setFxType (int band, int slot, int type);
+    void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
+    void resetAllParams();
+
+    // Message thread: loads catalogue entry index into a slot's convolution, off the audio thread.
+    void loadConvIR (int band, int slot, int index, float decay, bool reverse);
+    // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
+    void loadConvIRFromParams (int band, int slot);
+
     // LFO attachments. Message thread; the map is also read by state saves on any thread.
     void toggleAssignment (const juce::String& paramId, int lfo);
     void clearSlotAssignments (int band, int slot);
