@@ -206,7 +206,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
                 continue;
 
             const auto& fx = bp.fx[(size_t) s];
-            slot.conv.processBlock (bl, br, m, 0.1f * fx.convMix, juce::jlimit (0.0f, 1.0f, 0.1f * fx.convWidth));
+            slot.conv.processBlock (bl, br, m, fx.convMix, fx.convWidth);
         }
     }
 

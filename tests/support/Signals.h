@@ -7,11 +7,11 @@
 
 namespace testing_support
 {
-inline std::vector<float> sine (float freq, float sampleRate, int n, float amp = 1.0f)
+inline std::vector<float> sine (float freq, float sampleRate, int n, float amp = 1.0f, int startSample = 0)
 {
     std::vector<float> v ((size_t) n);
     for (int i = 0; i < n; ++i)
-        v[(size_t) i] = amp * (float) std::sin (2.0 * std::numbers::pi * freq * i / sampleRate);
+        v[(size_t) i] = amp * (float) std::sin (2.0 * std::numbers::pi * freq * (i + startSample) / sampleRate);
     return v;
 }
 

@@ -1,0 +1,163 @@
+#include "ProcessorFixture.h"
+
+using namespace testing_support;
+
+namespace
+{
+void setLfo (MultibandFXProcessor& p, int index, float out, float depth)
+{
+    p.lfos.lfoOut[(size_t) index] = out;
+    p.lfos.lfoDepth[(size_t) index] = depth;
+}
+} // namespace
+
+TEST (Modulation, ToggleAttachesMovesAndDetaches)
+{
+    MultibandFXProcessor p;
+    const juce::String id = "wfGain0_1";
+    p.toggleAssignment (id, 3);
+    EXPECT_EQ (p.getAssignments().at (id), 3);
+    p.toggleAssignment (id, 5);
+    EXPECT_EQ (p.getAssignments().at (id), 5);
+    p.toggleAssignment (id, 5);
+    EXPECT_EQ (p.getAssignments().count (id), 0u);
+    EXPECT_EQ (p.numMods.load(), 0);
+
+    p.toggleAssignment ("notAParameter", 2);
+    EXPECT_TRUE (p.getAssignments().empty());
+
+    p.toggleAssignment ("xoverLM", 2);
+    EXPECT_EQ (p.xoverLfoLM.load(), 2);
+    p.toggleAssignment ("xoverLM", 2);
+    EXPECT_EQ (p.xoverLfoLM.load(), 0);
+}
+
+TEST (Modulation, ModulatedValueIsLinearInTheRangeWhateverTheSkew)
+{
+    auto p = makePrepared();
+    struct Case { const char* id; float value; int lfo; float out; float depth; float expected; };
+    const Case cases[] = {
+        { "volume", -15.0f, 2, 0.5f, 1.0f, -4.5f },          // x = 0.5 + 0.25 on the linear dB scale
+        { "wfMix0_0", 10.0f, 0, 1.0f, 1.0f, 10.0f },         // clamped at the range end
+        { "wfMix0_0", 10.0f, 0, 1.0f, -1.0f, 5.0f },         // depth -1 moves down by half the range
+        { "slopeLM", 3.0f, 4, 1.0f, 0.5f, 3.0f + 7.0f * 0.25f }, // stepped: unrounded
+        { "bandMute2", 0.0f, 5, 1.0f, 1.0f, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        setParam (*p, c.id, c.value);
+        p->cacheParamPointers();
+        p->setAssignments ({ { c.id, c.lfo + 1 } });
+        setLfo (*p, c.lfo, c.out, c.depth);
+        EXPECT_NEAR (p->mv (p->apvts.getRawParameterValue (c.id)), c.expected, 1.0e-4f) << c.id;
+        setLfo (*p, c.lfo, 0.0f, 0.0f);
+    }
+
+    // The editor's knob display uses the same rule on 0..1 positions.
+    EXPECT_FLOAT_EQ (MultibandFXProcessor::modulatedPosition (0.5f, 0.5f, 1.0f), 0.75f);
+    EXPECT_EQ (MultibandFXProcessor::modulatedPosition (std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f), 0.0f);
+}
+
+TEST (Modulation, UnattachedContinuousReadsTheGlidedValue)
+{
+    auto p = makePrepared();
+    setParam (*p, "wfGain0_0", 10.0f);
+    const auto* raw = p->apvts.getRawParameterValue ("wfGain0_0");
+    p->glide.step (64);
+    const float glided = p->mv (raw);
+    EXPECT_GT (glided, 0.0f);
+    EXPECT_LT (glided, 10.0f);
+}
+
+TEST (Modulation, OnlyTheFirst128AttachmentsModulateButAllAreKept)
+{
+    MultibandFXProcessor p;
+    std::map<juce::String, int> many;
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 5; ++s)
+            for (const auto& row : params::slotTailRows)
+                if (many.size() < 129)
+                    many[MultibandFXProcessor::fxParamId (row.prefix, b, s)] = 1;
+    ASSERT_EQ (many.size(), 129u);
+    p.setAssignments (many);
+    EXPECT_EQ (p.numMods.load(), 128);
+    EXPECT_EQ (p.getAssignments().size(), 129u);
+    const auto* last = p.apvts.getRawParameterValue (many.rbegin()->first);
+    for (int i = 0; i < p.numMods.load(); ++i)
+        EXPECT_NE (p.mods[i].param, last);
+}
+
+TEST (Modulation, ClearSlotAssignmentsKeepsOtherSlotsAndGlobals)
+{
+    MultibandFXProcessor p;
+    p.setAssignments ({ { "wfGain1_2", 1 }, { "dblPan1_2v0", 2 }, { "wfGain1_3", 3 }, { "bandLevel1", 4 },
+                        { "lfoRate1", 5 }, { "xoverLM", 6 }, { "volume", 1 } });
+    p.clearSlotAssignments (1, 2);
+    const auto left = p.getAssignments();
+    EXPECT_EQ (left.size(), 5u);
+    EXPECT_EQ (left.count ("wfGain1_2"), 0u);
+    EXPECT_EQ (left.count ("dblPan1_2v0"), 0u);
+    EXPECT_EQ (left.count ("wfGain1_3"), 1u);
+}
+
+TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)
+{
+    struct Case
+    {
+        float lm, mh;
+        int lfoLM, lfoMH;
+        float outLM, outMH;
+        float expectLM, expectMH;
+    };
+    const Case cases[] = {
+        { 500, 3000, 1, 0, 1.0f, 0.0f, 2950.0f, 3000.0f },     // pushed up to 3536, held 50 Hz below MH
+        { 500, 18000, 1, 0, 1.0f, 0.0f, 3535.5f, 18000.0f },   // u = ln 6.25 / ln 50 + 0.5
+        { 500, 3000, 1, 0, -1.0f, 0.0f, 80.0f, 3000.0f },      // floor
+        { 3000, 3000, 0, 2, 0.0f, 1.0f, 3000.0f, 18000.0f },   // ceiling
+        { 2000, 1000, 1, 2, 0.0f, 0.0f, 2000.0f, 2050.0f },    // both modulated and crossing
+        { 4000, 500, 0, 0, 0.0f, 0.0f, 4000.0f, 500.0f },      // unmodulated: no gap
+    };
+
+    for (const auto& c : cases)
+    {
+        auto p = makePrepared();
+        setParam (*p, "xoverLM", c.lm);
+        setParam (*p, "xoverMH", c.mh);
+        std::map<juce::String, int> a;
+        if (c.lfoLM) a["xoverLM"] = c.lfoLM;
+        if (c.lfoMH) a["xoverMH"] = c.lfoMH;
+        p->setAssignments (a);
+        p->lfos.lfoOut = { c.outLM, c.outMH, 0, 0, 0, 0 };
+        p->lfos.lfoDepth = { 1, 1, 0, 0, 0, 0 };
+        p->updateCrossoverTargets();
+        EXPECT_NEAR (p->xoverLiveLM.load(), c.expectLM, 1.0f) << c.lm << "/" << c.mh;
+        EXPECT_NEAR (p->xoverLiveMH.load(), c.expectMH, 1.0f) << c.lm << "/" << c.mh;
+    }
+}
+
+TEST (CrossoverControl, SlopeChangeRetargetsAndLowRatesDoNothing)
+{
+    auto p = makePrepared();
+    setParam (*p, "slopeLM", 7.0f);
+    render (*p, sine (100.0f, 48000.0f, 64 * 8, 0.1f));
+    EXPECT_EQ (p->appliedSlopeLM, 7);
+    EXPECT_EQ (p->crossover[0].getStages(), 4);
+
+    MultibandFXProcessor unprepared;
+    unprepared.sampleRate = 0.5;
+    unprepared.updateCrossoverTargets();
+    EXPECT_EQ (unprepared.appliedSlopeLM, -1);
+}
+
+TEST (CrossoverControl, FrequencyChangeFromAnyThreadOnlyRaisesARequest)
+{
+    auto p = makePrepared();
+    p->xoverRetarget = false;
+    setParam (*p, "xoverMH", 5000.0f);
+    EXPECT_TRUE (p->xoverRetarget.load());
+    EXPECT_EQ (p->xoverLiveMH.load(), 0.0f);   // filters and live values move only on the audio thread
+    render (*p, sine (100.0f, 48000.0f, 64, 0.1f));
+    EXPECT_FALSE (p->xoverRetarget.load());
+    EXPECT_NEAR (p->xoverLiveMH.load(), 5000.0f, 0.01f);
+}
