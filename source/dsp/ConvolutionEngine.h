@@ -1,17 +1,58 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+#include <vector>
 
 // A slot's convolution: JUCE's convolution plus what the slot knows about the loaded response.
 class ConvolutionEngine
 {
 public:
+    struct IrEntry
+    {
+        juce::String name;
+        int index = -1;   // built-in number 0..66, or -1 for a user file
+        juce::File file;  // the user file; empty for a built-in
+    };
+
+    // Zero latency at a low cost, in three partition sizes: `convolution` plays the first
+    // tailStart samples (64-sample partitions over its first headSize, headSize partitions after);
+    // `tailConvolution` plays the rest in tailStart partitions, whose latency of tailStart lines them up.
+    static constexpr int headSize = 2048;
+    static constexpr int tailStart = 32768;
+    // The block both are prepared for, whatever the host's: the stage calls every 64 samples.
+    static constexpr int engineBlock = 64;
+    static constexpr std::int64_t maxUserFileBytes = 64 * 1024 * 1024;
+    static constexpr double maxUserSeconds = 60.0;
+
     ConvolutionEngine();
 
     void prepare (double sampleRate, int maximumBlockSize);
     void reset();
 
-    juce::dsp::Convolution convolution;
+    // Message thread: the built-ins, then the user folder's WAV files.
+    static std::vector<IrEntry> listIRs();
+    static juce::File userFolder();
+
+    // Message thread: reads, shapes and hands the response to the convolution's loader;
+    // returns quietly and keeps the current response on any failure.
+    void loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
+
+    // Audio thread: convolves the band in place and blends it back by the slot's mix and
+    // width (knob units 0..10). Passes the band through untouched while no response is loaded.
+    void processBlock (float* left, float* right, int numSamples, float mixKnob, float widthKnob) noexcept;
+
+    bool hasImpulseResponse() const noexcept { return hasIR.load (std::memory_order_acquire); }
+
+    // Audio thread: length of the response the convolutions play now (a tail of one sample counts as none).
+    int getCurrentIRSize() const noexcept;
+
+    // One loader thread for both convolutions of the slot.
+    juce::dsp::ConvolutionMessageQueue loaderQueue;
+    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { headSize }, loaderQueue };
+    juce::dsp::Convolution tailConvolution { juce::dsp::Convolution::Latency { tailStart }, loaderQueue };
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     bool prepared = false;
 
@@ -19,4 +60,14 @@ public:
     float loadedDecay = -1.0f;
     bool loadedReverse = false;
     juce::String loadedKey;
+
+private:
+    bool loadResponse (const IrEntry& entry, double sampleRate, float decay, bool reverse);
+
+    juce::AudioBuffer<float> scratch, tailScratch;
+    std::atomic<bool> hasIR { false };
+    double preparedRate = 0.0;
+    IrEntry loadedEntry;
+
+    JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+
+// The built-in impulse responses in catalogue order; entry i is the resource "ir%02d_flac".
+// Plain C++ so the build's generator synthesises each response from the same names.
+inline constexpr int kNumBuiltInIRs = 67;
+
+inline constexpr std::array<const char*, kNumBuiltInIRs> kIrOrder {
+    "Small Bright 0.1sec",
+    "Small Bright 0.2sec",
+    "Small Bright 0.3sec",
+    "Medium Warm 1.1sec",
+    "Medium Bright 0.6sec",
+    "Large Bright 1.2sec",
+    "Large Dark 1.0sec",
+    "Medium Dark 0.6sec",
+    "Medium Dark 0.5sec",
+    "Medium Bright 0.6sec 2",
+    "Medium Bright 0.8sec",
+    "Large Warm 1.0sec",
+    "Large Warm 1.1sec",
+    "Medium Dark 1.0sec",
+    "Medium Bright 1.1sec",
+    "Medium Bright 1.15sec",
+    "Large Bright 1.6sec",
+    "Large Dark 1.7sec",
+    "Medium Bright 1.65sec",
+    "Medium Bright 1.9sec",
+    "Large Warm 2.2sec",
+    "Large Warm 1.75sec",
+    "Large Bright 1.45sec",
+    "Large Dark 2.2sec",
+    "Large Warm 2.8sec",
+    "Large Bright 2.4sec",
+    "Large Bright 2.5sec",
+    "XLarge Warm 5.0sec",
+    "XLarge Warm 15.0sec",
+    "Slow Gate 100msec",
+    "Slow Gate 200msec",
+    "Slow Gate 250msec",
+    "Slow Gate 400msec",
+    "Slow Gate 450msec",
+    "Fast Gate 150msec",
+    "Fast Gate 75msec",
+    "Fast Gate 200msec",
+    "Fast Gate 100msec",
+    "Fast Gate 175msec",
+    "Reverse 400msec",
+    "Reverse 450msec",
+    "Reverse 250msec",
+    "Reverse 200msec",
+    "Reverse 150msec",
+    "Bloom1 8sec",
+    "Reverse 500msec",
+    "Reverse Regen 2sec",
+    "Reverse Regen 8sec",
+    "Bloom2 7sec",
+    "2 Tap Ambient",
+    "3 Tap Pan",
+    "Multitap",
+    "Multitap Reverse Pan",
+    "Thickener Frozen Flange",
+    "Stereo Generation",
+    "Stereo Generation Wide",
+    "Regenerated Delay 2sec",
+    "Regenerated Delay 3sec",
+    "Regenerated Delay 4sec",
+    "Chord Tail",
+    "Rising Light",
+    "Laser Spring",
+    "Pulse Grid",
+    "Opening",
+    "Endless Fall",
+    "Glass Swarm",
+    "Tide",
+};
+
+// Sample-count bounds every built-in response lies within (48 kHz, stereo, 16-bit FLAC).
+inline constexpr int kIrMinLength = 22363;
+inline constexpr int kIrMaxLength = 638208;
+inline constexpr int kIrSampleRate = 48000;

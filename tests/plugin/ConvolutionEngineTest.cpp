@@ -1,0 +1,620 @@
+#include "dsp/ConvolutionEngine.h"
+#include "resources/IrNames.h"
+#include "ui_kit/MakerFolder.h"
+
+#include "BinaryData.h"
+#include "KestruneIRs.h"
+
+#include "support/AllocationCounter.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+using Bytes = std::vector<std::uint8_t>;
+
+void put16 (Bytes& b, std::uint32_t v) { b.push_back ((std::uint8_t) v); b.push_back ((std::uint8_t) (v >> 8)); }
+void put32 (Bytes& b, std::uint32_t v) { put16 (b, v & 0xffff); put16 (b, v >> 16); }
+
+// A 16-bit WAV whose channels hold single impulses at the given frames (-1: silent).
+Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt)
+{
+    Bytes d;
+    for (int f = 0; f < frames; ++f)
+        for (int c = 0; c < channels; ++c)
+        {
+            const bool hit = c < (int) impulseAt.size() && impulseAt[(size_t) c] == f;
+            const std::uint32_t v = hit ? (bits == 24 ? 0x400000u : 0x4000u) : 0u;
+            for (int k = 0; k < bits / 8; ++k)
+                d.push_back ((std::uint8_t) (v >> (8 * k)));
+        }
+
+    Bytes b;
+    b.insert (b.end(), { 'R', 'I', 'F', 'F' });
+    put32 (b, (std::uint32_t) (36 + d.size()));
+    b.insert (b.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    put32 (b, 16);
+    put16 (b, bits == 32 ? 3 : 1);
+    put16 (b, (std::uint32_t) channels);
+    put32 (b, 48000);
+    put32 (b, (std::uint32_t) (48000 * channels * bits / 8));
+    put16 (b, (std::uint32_t) (channels * bits / 8));
+    put16 (b, (std::uint32_t) bits);
+    b.insert (b.end(), { 'd', 'a', 't', 'a' });
+    put32 (b, (std::uint32_t) d.size());
+    b.insert (b.end(), d.begin(), d.end());
+    return b;
+}
+
+void writeFile (const juce::File& f, const Bytes& b)
+{
+    f.getParentDirectory().createDirectory();
+    ASSERT_TRUE (f.replaceWithData (b.data(), b.size()));
+}
+
+// Points HOME at a fresh folder and clears XDG_DATA_HOME, restoring both afterwards.
+class TempHome : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const char* h = std::getenv ("HOME")) savedHome = h;
+        if (const char* x = std::getenv ("XDG_DATA_HOME")) savedXdg = x;
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getNonexistentChildFile ("kestrune-home", {}, false);
+        ASSERT_TRUE (home.createDirectory());
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        unsetenv ("XDG_DATA_HOME");
+    }
+
+    void TearDown() override
+    {
+        home.deleteRecursively();
+        if (savedHome) setenv ("HOME", savedHome->c_str(), 1); else unsetenv ("HOME");
+        if (savedXdg) setenv ("XDG_DATA_HOME", savedXdg->c_str(), 1); else unsetenv ("XDG_DATA_HOME");
+    }
+
+    juce::File irFolder() const { return home.getChildFile (".local/share/vantle.music/impulse responses"); }
+
+    juce::File home;
+    std::optional<std::string> savedHome, savedXdg;
+};
+
+// Runs silent blocks until the loader has installed a response of the given length, then
+// clears the crossfade and history so what follows hears that response alone.
+bool waitForIrSize (ConvolutionEngine& e, int size)
+{
+    std::vector<float> l (64, 0.0f), r (64, 0.0f);
+    for (int tries = 0; tries < 3000; ++tries)
+    {
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
+        if (e.getCurrentIRSize() == size)
+        {
+            e.reset();
+            return true;
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    return false;
+}
+
+struct Response
+{
+    std::vector<float> left, right;
+};
+
+// The slot's fully wet output for a unit impulse on both channels.
+Response impulseResponseOf (ConvolutionEngine& e, int length)
+{
+    Response out { std::vector<float> ((size_t) length, 0.0f), std::vector<float> ((size_t) length, 0.0f) };
+    out.left[0] = out.right[0] = 1.0f;
+    for (int offset = 0; offset < length; offset += 64)
+        e.processBlock (out.left.data() + offset, out.right.data() + offset, std::min (64, length - offset), 10.0f, 10.0f);
+    return out;
+}
+
+int peakIndex (const std::vector<float>& v)
+{
+    return (int) std::distance (v.begin(), std::max_element (v.begin(), v.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); }));
+}
+
+ConvolutionEngine::IrEntry userEntry (const juce::File& f) { return { f.getFileNameWithoutExtension(), -1, f }; }
+ConvolutionEngine::IrEntry builtIn (int i) { return { kIrOrder[(size_t) i], i, {} }; }
+} // namespace
+
+//==============================================================================
+TEST (EmbeddedResources, EveryBuiltInDecodesWithinTheLengthRange)
+{
+    juce::FlacAudioFormat flac;
+    for (int i = 0; i < kNumBuiltInIRs; ++i)
+    {
+        SCOPED_TRACE (i);
+        const auto name = juce::String::formatted ("ir%02d_flac", i);
+        int size = 0;
+        const auto* data = KestruneIRs::getNamedResource (name.toRawUTF8(), size);
+        ASSERT_NE (data, nullptr);
+        ASSERT_GT (size, 4);
+        EXPECT_EQ (std::memcmp (data, "fLaC", 4), 0);
+        EXPECT_STREQ (KestruneIRs::namedResourceList[i], name.toRawUTF8());
+
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 48000.0);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->bitsPerSample, 16u);
+        EXPECT_GE (reader->lengthInSamples, kIrMinLength);
+        EXPECT_LE (reader->lengthInSamples, kIrMaxLength);
+
+        juce::AudioBuffer<float> buffer (2, (int) reader->lengthInSamples);
+        ASSERT_TRUE (reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true));
+        // Normalised near full scale, and both sides carry sound.
+        EXPECT_GT (buffer.getMagnitude (0, buffer.getNumSamples()), 0.8f);
+        EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.05f);
+        EXPECT_GT (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.05f);
+    }
+}
+
+TEST (EmbeddedResources, LookupsByName)
+{
+    int size = -1;
+    for (const char* bad : { "ir67_flac", "IR00_FLAC", "Ir05_flac", "", "ir00.flac", "VantleSans_ttf" })
+    {
+        SCOPED_TRACE (bad);
+        size = -1;
+        EXPECT_EQ (KestruneIRs::getNamedResource (bad, size), nullptr);
+        EXPECT_EQ (size, 0);
+    }
+    size = -1;
+    EXPECT_EQ (KestruneIRs::getNamedResource (nullptr, size), nullptr);
+    EXPECT_EQ (size, 0);
+
+    EXPECT_NE (KestruneIRs::getNamedResource ("ir66_flac", size), nullptr);
+    EXPECT_EQ (size, KestruneIRs::ir66_flacSize);
+    EXPECT_STREQ (KestruneIRs::getNamedResourceOriginalFilename ("ir05_flac"), "ir05.flac");
+    EXPECT_EQ (KestruneIRs::getNamedResourceOriginalFilename ("ir99_flac"), nullptr);
+    EXPECT_EQ (KestruneIRs::namedResourceListSize, kNumBuiltInIRs);
+}
+
+TEST (EmbeddedResources, FontsAreTrueTypeFaces)
+{
+    ASSERT_EQ (BinaryData::namedResourceListSize, 2);
+    EXPECT_STREQ (BinaryData::namedResourceList[0], "VantleSans_ttf");
+    EXPECT_STREQ (BinaryData::namedResourceList[1], "VantleSerifItalic_ttf");
+
+    const struct { const char* data; int size; const char* family; } fonts[] {
+        { BinaryData::VantleSans_ttf, BinaryData::VantleSans_ttfSize, "Inter" },
+        { BinaryData::VantleSerifItalic_ttf, BinaryData::VantleSerifItalic_ttfSize, "Instrument Serif" },
+    };
+    for (const auto& f : fonts)
+    {
+        SCOPED_TRACE (f.family);
+        ASSERT_GT (f.size, 1000);
+        EXPECT_EQ (std::memcmp (f.data, "\x00\x01\x00\x00", 4), 0);
+        auto face = juce::Typeface::createSystemTypefaceFor (f.data, (size_t) f.size);
+        ASSERT_NE (face, nullptr);
+        EXPECT_EQ (face->getName(), juce::String (f.family));
+    }
+}
+
+// The impulse responses do what their names say, as far as envelopes show it.
+TEST (EmbeddedResources, ShapesFollowTheNames)
+{
+    juce::FlacAudioFormat flac;
+    auto load = [&] (int i)
+    {
+        int size = 0;
+        const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", i).toRawUTF8(), size);
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+        return b;
+    };
+    // Energy of both channels within [from, to) seconds.
+    auto energy = [] (const juce::AudioBuffer<float>& b, double from, double to)
+    {
+        const int a = std::clamp ((int) (from * 48000), 0, b.getNumSamples());
+        const int z = std::clamp ((int) (to * 48000), a, b.getNumSamples());
+        double e = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = a; i < z; ++i)
+                e += (double) b.getSample (c, i) * b.getSample (c, i);
+        return e;
+    };
+
+    for (int i = 0; i < kNumBuiltInIRs; ++i)
+    {
+        const juce::String name (kIrOrder[(size_t) i]);
+        SCOPED_TRACE (name);
+        const auto b = load (i);
+        const double total = energy (b, 0, 100);
+
+        // Stereo-decorrelated: the sides are not copies of each other.
+        double lr = 0.0, ll = 0.0, rr = 0.0;
+        for (int k = 0; k < b.getNumSamples(); ++k)
+        {
+            lr += (double) b.getSample (0, k) * b.getSample (1, k);
+            ll += (double) b.getSample (0, k) * b.getSample (0, k);
+            rr += (double) b.getSample (1, k) * b.getSample (1, k);
+        }
+        EXPECT_LT (std::abs (lr) / std::sqrt (ll * rr), 0.9);
+
+        double secs = 0.0;
+        for (const auto& token : juce::StringArray::fromTokens (name, " ", {}))
+            if (token.endsWith ("sec"))
+                secs = token.getDoubleValue() / (token.endsWith ("msec") ? 1000.0 : 1.0);
+
+        if (name.startsWith ("Reverse ") && ! name.contains ("Regen"))
+        {
+            // A swell that peaks just before the stated time, then nothing.
+            EXPECT_GT (energy (b, 0.75 * secs, secs), 4.0 * energy (b, 0.0, 0.25 * secs));
+            EXPECT_LT (energy (b, secs + 0.01, 100), 1.0e-4 * total);
+        }
+        else if (name.startsWith ("Fast Gate") || name.startsWith ("Slow Gate"))
+        {
+            const double release = name.startsWith ("Slow") ? 0.5 * secs : 0.004;
+            EXPECT_GT (energy (b, 0.0, secs), 0.8 * total);
+            EXPECT_LT (energy (b, secs + release + 0.005, 100), 1.0e-4 * total);
+        }
+        else if (name.contains ("Small") || name.contains ("Medium") || name.contains ("Large"))
+        {
+            // Reverberation: most energy early, and the tail still audible near the stated time.
+            const double at = std::max (secs, 0.1);
+            EXPECT_GT (energy (b, 0.0, 0.35 * at), energy (b, 0.35 * at, 100));
+            EXPECT_GT (energy (b, 0.6 * at, 0.8 * at), 1.0e-6 * total);
+            EXPECT_LT (energy (b, 1.1 * at, 100), 0.01 * total);
+        }
+        else if (name.startsWith ("Bloom"))
+        {
+            EXPECT_GT (energy (b, 0.5, 1.0), energy (b, 0.0, 0.1) * 2.0); // it swells in
+            EXPECT_LT (energy (b, secs - 0.5, 100), 0.01 * total);
+        }
+    }
+}
+
+//==============================================================================
+TEST_F (TempHome, MakerFolderFollowsXdgDataHome)
+{
+    EXPECT_EQ (vantle::makerFolder(), home.getChildFile (".local/share/vantle.music"));
+    EXPECT_EQ (ConvolutionEngine::userFolder(), irFolder());
+
+    const auto xdg = home.getChildFile ("data");
+    setenv ("XDG_DATA_HOME", xdg.getFullPathName().toRawUTF8(), 1);
+    EXPECT_EQ (vantle::makerFolder(), xdg.getChildFile ("vantle.music"));
+
+    setenv ("XDG_DATA_HOME", "relative/data", 1); // invalid by the base-directory rules
+    EXPECT_EQ (vantle::makerFolder(), home.getChildFile (".local/share/vantle.music"));
+}
+
+TEST_F (TempHome, CatalogueListsBuiltInsThenUserFiles)
+{
+    auto list = ConvolutionEngine::listIRs();
+    ASSERT_EQ ((int) list.size(), kNumBuiltInIRs);
+    for (int i = 0; i < kNumBuiltInIRs; ++i)
+    {
+        EXPECT_EQ (list[(size_t) i].name, juce::String (kIrOrder[(size_t) i]));
+        EXPECT_EQ (list[(size_t) i].index, i);
+        EXPECT_EQ (list[(size_t) i].file, juce::File());
+    }
+
+    const auto wav = impulseWav (2, 16, 100, { 0, 0 });
+    for (const char* f : { "b.wav", "Tide 2.wav", "A.wav", "tide.wav", "SMALL BRIGHT 0.1SEC.wav", "sub/c.wav" })
+        writeFile (irFolder().getChildFile (f), wav);
+    ASSERT_TRUE (irFolder().getChildFile ("notes.txt").replaceWithText ("x"));
+    ASSERT_TRUE (irFolder().getChildFile ("folder.wav").createDirectory());
+
+    list = ConvolutionEngine::listIRs();
+    ASSERT_EQ ((int) list.size(), kNumBuiltInIRs + 3);
+    const char* expected[] { "A", "Tide 2", "b" }; // full-path order, case-sensitive here
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto& e = list[(size_t) kNumBuiltInIRs + (size_t) k];
+        EXPECT_EQ (e.name, juce::String (expected[k]));
+        EXPECT_EQ (e.index, -1);
+        EXPECT_EQ (e.file, irFolder().getChildFile (juce::String (expected[k]) + ".wav"));
+    }
+}
+
+//==============================================================================
+class ConvolutionEngineTest : public TempHome
+{
+protected:
+    void prepare (double rate = 48000.0) { engine.prepare (rate, 512); }
+
+    juce::File userFile (const char* name, const Bytes& wav)
+    {
+        auto f = irFolder().getChildFile (name);
+        writeFile (f, wav);
+        return f;
+    }
+
+    ConvolutionEngine engine;
+};
+
+TEST_F (ConvolutionEngineTest, WithoutResponsePassesBandThroughExactly)
+{
+    const auto noise = testing_support::noise (1000, 0.8f, 7);
+    const auto other = testing_support::noise (1000, 0.8f, 9);
+
+    auto check = [&] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        auto l = noise, r = other;
+        engine.processBlock (l.data(), r.data(), 1000, 5.0f, 3.0f);
+        EXPECT_EQ (l, noise);
+        EXPECT_EQ (r, other);
+    };
+
+    check ("before prepare");
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        prepare (rate);
+        check (juce::String (rate).toRawUTF8());
+    }
+    engine.loadIR (builtIn (67), 67, 48000.0, 10.0f, false); // no such resource
+    check ("after a failed load");
+}
+
+TEST_F (ConvolutionEngineTest, FirstResponseFadesInFromTheDrySignal)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        ConvolutionEngine e;
+        e.prepare (rate, 512);
+        e.loadIR (builtIn (3), 3, rate, 10.0f, false);
+        auto l = testing_support::sine (300.0f, (float) rate, 64, 0.5f);
+        auto r = l;
+        const auto dry = l;
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_NEAR (l[(size_t) i], dry[(size_t) i], 2.0e-3f) << i;
+    }
+}
+
+TEST_F (ConvolutionEngineTest, LoadBeforePrepareDoesNothing)
+{
+    engine.loadIR (builtIn (0), 0, 48000.0, 10.0f, false);
+    EXPECT_EQ (engine.loadedIndex, -1);
+    EXPECT_TRUE (engine.loadedKey.isEmpty());
+    EXPECT_FALSE (engine.hasImpulseResponse());
+}
+
+TEST_F (ConvolutionEngineTest, DecayKeepsAShareOfTheResponse)
+{
+    prepare();
+    const int full = 22363; // "Small Bright 0.1sec", the shortest built-in
+    const struct { float decay; int size; } cases[] { { 10.0f, full }, { 5.0f, full / 2 }, { 0.0f, 1118 }, { 12.0f, full }, { 7.3f, 16324 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.decay);
+        engine.loadIR (builtIn (0), 0, 48000.0, c.decay, false);
+        ASSERT_TRUE (waitForIrSize (engine, c.size)) << engine.getCurrentIRSize();
+        EXPECT_EQ (engine.loadedKey, "built in 0");
+        EXPECT_EQ (engine.loadedIndex, 0);
+        EXPECT_EQ (engine.loadedDecay, c.decay);
+    }
+
+    // A very short file is padded to 64 samples.
+    engine.loadIR (userEntry (userFile ("short.wav", impulseWav (1, 16, 100, { 3 }))), -1, 48000.0, 0.0f, false);
+    EXPECT_TRUE (waitForIrSize (engine, 64));
+}
+
+TEST_F (ConvolutionEngineTest, ReverseAndChannelsReachTheOutput)
+{
+    prepare();
+    const auto f = userFile ("stereo.wav", impulseWav (2, 24, 1000, { 10, 30 }));
+
+    engine.loadIR (userEntry (f), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 1000));
+    auto out = impulseResponseOf (engine, 1024);
+    EXPECT_EQ (peakIndex (out.left), 10); // no added latency
+    EXPECT_EQ (peakIndex (out.right), 30);
+    EXPECT_NEAR (out.left[10], 0.125f, 1.0e-3f); // normalised response
+
+    engine.loadIR (userEntry (f), -1, 48000.0, 5.0f, true);
+    ASSERT_TRUE (waitForIrSize (engine, 500));
+    out = impulseResponseOf (engine, 1024);
+    EXPECT_EQ (peakIndex (out.left), 489);
+    EXPECT_EQ (peakIndex (out.right), 469);
+    EXPECT_TRUE (engine.loadedReverse);
+
+    // A mono file gives both sides the same response.
+    engine.loadIR (userEntry (userFile ("mono.wav", impulseWav (1, 16, 800, { 40 }))), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 800));
+    out = impulseResponseOf (engine, 1024);
+    EXPECT_EQ (peakIndex (out.left), 40);
+    EXPECT_EQ (peakIndex (out.right), 40);
+}
+
+TEST_F (ConvolutionEngineTest, UserFilesPlayAtTheProcessingRate)
+{
+    prepare (44100.0);
+    engine.loadIR (userEntry (userFile ("a.wav", impulseWav (2, 16, 1000, { 5, 5 }))), -1, 44100.0, 10.0f, false);
+    EXPECT_TRUE (waitForIrSize (engine, 1000)); // a 48 kHz file is not resampled
+}
+
+TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
+{
+    prepare();
+    const auto f = irFolder().getChildFile ("swap.wav");
+    writeFile (f, impulseWav (2, 16, 1000, { 10, 10 }));
+    engine.loadIR (userEntry (f), -1, 48000.0, 5.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 500));
+
+    // Same file, same settings, or a decay step under 0.05: the response on disk is not re-read.
+    writeFile (f, impulseWav (2, 16, 1000, { 20, 20 }));
+    for (float decay : { 5.0f, 5.04f, 4.96f })
+    {
+        engine.loadIR (userEntry (f), -1, 48000.0, decay, false);
+        std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        waitForIrSize (engine, 500);
+        EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 10) << decay;
+    }
+    EXPECT_EQ (engine.loadedDecay, 5.0f);
+
+    engine.loadIR (userEntry (f), -1, 48000.0, 5.1f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 510));
+    EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 20);
+
+    // Emptying the key forces the same file to load again (the file chooser's path).
+    writeFile (f, impulseWav (2, 16, 1000, { 30, 30 }));
+    engine.loadedKey = {};
+    engine.loadIR (userEntry (f), -1, 48000.0, 5.1f, false);
+    int peak = -1;
+    for (int tries = 0; tries < 600 && peak != 30; ++tries)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        waitForIrSize (engine, 510);
+        peak = peakIndex (impulseResponseOf (engine, 600).left);
+    }
+    EXPECT_EQ (peak, 30);
+}
+
+TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
+{
+    prepare();
+    const auto good = userFile ("good.wav", impulseWav (2, 16, 1000, { 10, 10 }));
+    engine.loadIR (userEntry (good), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 1000));
+    const auto key = engine.loadedKey;
+
+    auto big = irFolder().getChildFile ("big.wav");
+    writeFile (big, impulseWav (2, 16, 100, { 0, 0 }));
+    {
+        // Sparse: over the 64 MiB cap without writing 64 MiB.
+        std::filesystem::resize_file (big.getFullPathName().toStdString(), (std::uintmax_t) ConvolutionEngine::maxUserFileBytes + 1);
+    }
+
+    const struct { const char* what; ConvolutionEngine::IrEntry entry; double rate; } failures[] {
+        { "8-bit", userEntry (userFile ("eight.wav", impulseWav (2, 8, 1000, {}))), 48000.0 },
+        { "float", userEntry (userFile ("float.wav", impulseWav (2, 32, 1000, {}))), 48000.0 },
+        { "not a wav", userEntry (userFile ("text.wav", Bytes (100, 'x'))), 48000.0 },
+        { "empty data", userEntry (userFile ("empty.wav", impulseWav (2, 16, 0, {}))), 48000.0 },
+        { "over 64 MiB", userEntry (big), 48000.0 },
+        // 60 s at a 10 Hz processing rate is 600 frames
+        { "over 60 s", userEntry (userFile ("long.wav", impulseWav (1, 16, 601, { 0 }))), 10.0 },
+        { "missing", userEntry (irFolder().getChildFile ("missing.wav")), 48000.0 },
+        { "folder", userEntry (irFolder()), 48000.0 },
+        { "no path", userEntry (juce::File()), 48000.0 },
+        { "no resource", builtIn (0), 48000.0 },
+    };
+
+    for (auto f : failures)
+    {
+        SCOPED_TRACE (f.what);
+        if (juce::String (f.what) == "no resource")
+            f.entry.index = 99;
+        engine.loadIR (f.entry, 3, f.rate, 10.0f, false);
+        EXPECT_EQ (engine.loadedKey, key);
+        EXPECT_EQ (engine.loadedIndex, -1);
+        EXPECT_EQ (engine.loadedDecay, 10.0f);
+    }
+
+    std::this_thread::sleep_for (std::chrono::milliseconds (50));
+    ASSERT_TRUE (waitForIrSize (engine, 1000));
+    EXPECT_EQ (peakIndex (impulseResponseOf (engine, 1024).left), 10);
+
+}
+
+TEST_F (ConvolutionEngineTest, BlendsWetByMixAndWidth)
+{
+    prepare();
+    // A unit impulse at 0: the wet signal is the input scaled by the normalisation, 0.125.
+    engine.loadIR (userEntry (userFile ("unit.wav", impulseWav (2, 16, 64, { 0, 0 }))), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 64));
+
+    const auto inL = testing_support::noise (200, 0.5f, 3);
+    const auto inR = testing_support::noise (200, 0.5f, 4);
+    const struct { float mixKnob, widthKnob; } cases[] { { 5.0f, 5.0f }, { 10.0f, 0.0f }, { 0.0f, 10.0f }, { 3.0f, 14.0f } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.mixKnob) + " " + juce::String (c.widthKnob));
+        engine.reset();
+        auto l = inL, r = inR;
+        engine.processBlock (l.data(), r.data(), 200, c.mixKnob, c.widthKnob); // more than one sub-block
+        const float mix = 0.1f * c.mixKnob, width = std::clamp (0.1f * c.widthKnob, 0.0f, 1.0f);
+        for (size_t i = 0; i < 200; ++i)
+        {
+            const float wl = 0.125f * inL[i], wr = 0.125f * inR[i], mid = 0.5f * (wl + wr);
+            EXPECT_NEAR (l[i], mix * (mid + width * (wl - mid)) + (1.0f - mix) * inL[i], 1.0e-5f) << i;
+            EXPECT_NEAR (r[i], mix * (mid + width * (wr - mid)) + (1.0f - mix) * inR[i], 1.0e-5f) << i;
+        }
+    }
+}
+
+TEST_F (ConvolutionEngineTest, NonFiniteInputDoesNotPoisonTheTail)
+{
+    prepare();
+    engine.loadIR (builtIn (3), 3, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, 86040));
+
+    auto l = testing_support::noise (64, 0.5f, 1), r = l;
+    l[7] = std::numeric_limits<float>::quiet_NaN();
+    r[9] = std::numeric_limits<float>::infinity();
+    engine.processBlock (l.data(), r.data(), 64, 5.0f, 5.0f);
+
+    for (int block = 0; block < 50; ++block)
+    {
+        auto a = testing_support::noise (64, 0.5f, (std::uint32_t) block + 2), b = a;
+        engine.processBlock (a.data(), b.data(), 64, 5.0f, 5.0f);
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (a[i]) && std::isfinite (b[i])) << block << " " << i;
+    }
+}
+
+TEST_F (ConvolutionEngineTest, ProcessingAllocatesNothing)
+{
+    prepare();
+    engine.loadIR (builtIn (28), 28, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, kIrMaxLength));
+
+    auto l = testing_support::noise (4096, 0.5f, 1), r = l;
+    testing_support::AllocationScope scope;
+    for (int offset = 0; offset < 4096; offset += 64)
+        engine.processBlock (l.data() + offset, r.data() + offset, 64, 5.0f, 5.0f);
+    EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST_F (ConvolutionEngineTest, ToleratesRapidReloadsWhilePlaying)
+{
+    prepare();
+    std::vector<float> l (64), r (64);
+    for (int step = 0; step < 200; ++step)
+    {
+        // Decay knob sweeps and menu hops, faster than the loader can keep up.
+        const int index = step % 7;
+        engine.loadIR (builtIn (index), index, 48000.0, (float) (step % 11), step % 3 == 0);
+        const auto in = testing_support::noise (64, 0.5f, (std::uint32_t) step + 1);
+        l = in;
+        r = in;
+        engine.processBlock (l.data(), r.data(), 64, 5.0f, 5.0f);
+        for (size_t i = 0; i < 64; ++i)
+            ASSERT_TRUE (std::isfinite (l[i]) && std::abs (l[i]) < 10.0f) << step;
+    }
+    EXPECT_EQ (engine.loadedIndex, 199 % 7);
+
+    // The last request wins once the loader settles.
+    const int lastIndex = 199 % 7;
+    juce::FlacAudioFormat flac;
+    int size = 0;
+    const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", lastIndex).toRawUTF8(), size);
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+    const int expected = std::max (64, (int) (std::clamp (0.1f * (float) (199 % 11), 0.05f, 1.0f) * (float) reader->lengthInSamples));
+    EXPECT_TRUE (waitForIrSize (engine, expected));
+
+    // Re-preparing keeps the loaded response.
+    engine.prepare (48000.0, 256);
+    EXPECT_TRUE (engine.hasImpulseResponse());
+    EXPECT_TRUE (waitForIrSize (engine, expected));
+}
