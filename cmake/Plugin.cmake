@@ -64,8 +64,12 @@ target_link_libraries(Kestrune
     kestrune_dsp
     PkgConfig::FLAC
     juce::juce_recommended_config_flags
-    juce::juce_recommended_lto_flags
     juce::juce_recommended_warning_flags)
+
+# Link-time optimisation only for release builds without instrumentation.
+if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ)
+  target_link_libraries(Kestrune PUBLIC juce::juce_recommended_lto_flags)
+endif()
 
 # Lets test executables compile against and link the plug-in's shared code
 # without compiling JUCE's modules a second time.

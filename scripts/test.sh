@@ -14,8 +14,16 @@ trap 'rm -rf "$HOME"' EXIT
 
 echo "== release build and tests"
 "$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=Release
-ctest --test-dir "$root/build/test" --output-on-failure --parallel "$jobs" --timeout 600
+log="$(mktemp)"
+ctest --test-dir "$root/build/test" --output-on-failure --parallel "$jobs" --timeout 600 | tee "$log"
+summary="$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -1)"
+rm -f "$log"
 
 if [[ -f "$root/scripts/sanitize.sh" ]]; then
   "$root/scripts/sanitize.sh"
+fi
+
+if [[ "$summary" =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
+  failed="${BASH_REMATCH[1]}"; total="${BASH_REMATCH[2]}"
+  echo "ctest: $((total - failed)) passed, $failed failed"
 fi

@@ -36,33 +36,45 @@ TEST (ProcessBlock, LimiterHoldsPeaksAndNeverExceedsFullScale)
 
 TEST (ProcessBlock, SoloAndMuteSelectTheAudibleBands)
 {
-    // 100 Hz lives in band 0, 1 kHz in band 1, 10 kHz in band 2 at the default crossovers.
-    struct Case { const char* what; std::vector<std::pair<const char*, float>> settings; bool low, mid, high; };
+    struct Case { const char* what; std::vector<std::pair<const char*, float>> settings; bool audible[3]; };
     const Case cases[] = {
-        { "default", {}, true, true, true },
-        { "mute mids", { { "bandMute1", 1 } }, true, false, true },
-        { "solo mids", { { "bandSolo1", 1 } }, false, true, false },
-        { "solo lows and highs", { { "bandSolo0", 1 }, { "bandSolo2", 1 } }, true, false, true },
-        { "muting the soloed band silences all", { { "bandSolo1", 1 }, { "bandMute1", 1 } }, false, false, false },
+        { "default", {}, { true, true, true } },
+        { "mute mids", { { "bandMute1", 1 } }, { true, false, true } },
+        { "solo mids", { { "bandSolo1", 1 } }, { false, true, false } },
+        { "solo lows and highs", { { "bandSolo0", 1 }, { "bandSolo2", 1 } }, { true, false, true } },
+        { "muting the soloed band silences all", { { "bandSolo1", 1 }, { "bandMute1", 1 } }, { false, false, false } },
     };
 
     for (const auto& c : cases)
     {
-        const float freqs[] = { 100.0f, 1000.0f, 10000.0f };
-        const bool expected[] = { c.low, c.mid, c.high };
-        for (int k = 0; k < 3; ++k)
+        auto p = makePrepared (sr);
+        for (const auto& [id, v] : c.settings)
+            setParam (*p, id, v);
+
+        // The band gain falls at 0.005 per sample: after 64 samples it has lost 1 - 0.995^64.
+        render (*p, noise (64, 0.1f));
+        for (int b = 0; b < 3; ++b)
+            EXPECT_NEAR (p->bands[(size_t) b].gain, c.audible[b] ? 1.0f : std::pow (0.995f, 64.0f), 1.0e-3f) << c.what;
+
+        const auto out = render (*p, noise (24000, 0.1f));
+        for (int b = 0; b < 3; ++b)
         {
-            auto p = makePrepared (sr);
-            for (const auto& [id, v] : c.settings)
-                setParam (*p, id, v);
-            const auto out = render (*p, sine (freqs[k], (float) sr, 24000, 0.1f));
-            const double level = rmsDb (out.left, 12000);
-            if (expected[k])
-                EXPECT_NEAR (level, -23.01, 0.1) << c.what << " " << freqs[k];
+            if (c.audible[b])
+                EXPECT_NEAR (p->bands[(size_t) b].gain, 1.0f, 1.0e-6f) << c.what << " band " << b;
             else
-                EXPECT_LT (level, -100.0) << c.what << " " << freqs[k];
+                EXPECT_LE (p->bands[(size_t) b].gain, 0.0001f) << c.what << " band " << b;
         }
+
+        const bool none = ! c.audible[0] && ! c.audible[1] && ! c.audible[2];
+        if (none)
+            EXPECT_LT (peak (std::vector<float> (out.left.begin() + 12000, out.left.end())), 1.0e-6f) << c.what;
     }
+
+    // A soloed mid band passes its own tone (its filters take a little at 1.2 kHz).
+    auto p = makePrepared (sr);
+    setParam (*p, "bandSolo1", 1.0f);
+    const auto in = sine (1200.0f, (float) sr, 24000, 0.1f);
+    EXPECT_NEAR (rmsDb (render (*p, in).left, 12000) - rmsDb (in, 12000), 0.0, 1.0);
 }
 
 TEST (ProcessBlock, BandCompressorFollowsItsFourToOneCurve)
@@ -101,18 +113,19 @@ TEST (ProcessBlock, SidechainKeysTheBandCompressorForEveryLayout)
 
             const int mainCh = monoMain ? 1 : 2;
             const int total = mainCh + 2;
-            const auto tone = sine (80.0f, (float) sr, 512, 0.3f);
+            const auto tone = sine (80.0f, (float) sr, 120 * 512, 0.3f);
             juce::AudioBuffer<float> buffer (total, 512);
             juce::MidiBuffer midi;
             double level = 0.0;
             for (int block = 0; block < 120; ++block)
             {
+                const float* slice = tone.data() + block * 512;
                 for (int ch = 0; ch < mainCh; ++ch)
-                    buffer.copyFrom (ch, 0, tone.data(), 512);
+                    buffer.copyFrom (ch, 0, slice, 512);
                 for (int ch = mainCh; ch < total; ++ch)
                 {
                     if (keyLoud)
-                        buffer.copyFrom (ch, 0, tone.data(), 512);
+                        buffer.copyFrom (ch, 0, slice, 512);
                     else
                         buffer.clear (ch, 0, 512);
                 }

@@ -1,0 +1,187 @@
+#include "StateSupport.h"
+
+using namespace testing_support;
+
+namespace
+{
+int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].getType(); }
+
+std::vector<juce::String> slotIds (int band, int slot)
+{
+    std::vector<juce::String> ids;
+    for (const auto& row : params::slotHeadRows)
+        ids.push_back (MultibandFXProcessor::fxParamId (row.prefix, band, slot));
+    for (int v = 0; v < params::numVoices; ++v)
+        for (const auto& row : params::slotVoiceRows)
+            ids.push_back (MultibandFXProcessor::fxParamId (row.prefix, band, slot) + "v" + juce::String (v));
+    for (const auto& row : params::slotTailRows)
+        ids.push_back (MultibandFXProcessor::fxParamId (row.prefix, band, slot));
+    return ids;
+}
+
+// A distinct in-range value for every parameter of a slot, so that any mix-up shows.
+void fillSlot (MultibandFXProcessor& p, int band, int slot, float offset)
+{
+    int i = 0;
+    for (const auto& id : slotIds (band, slot))
+    {
+        auto* param = p.apvts.getParameter (id);
+        param->setValueNotifyingHost (std::fmod (0.013f * (float) i++ + offset, 1.0f));
+    }
+}
+
+std::vector<float> slotValues (MultibandFXProcessor& p, int band, int slot)
+{
+    std::vector<float> values;
+    for (const auto& id : slotIds (band, slot))
+        values.push_back (getParam (p, id));
+    return values;
+}
+
+// Tail energy of a band 1 delay after a burst: shows whether the slot's history was cleared.
+double delayTailDb (MultibandFXProcessor& p, bool retypeBeforeTail)
+{
+    setParam (p, "dlyTime1_0", 3.0f);
+    setParam (p, "dlyFb1_0", 8.0f);
+    setParam (p, "dlyMix1_0", 10.0f);
+    render (p, sine (1000.0f, 48000.0f, 24000, 0.5f));
+    if (retypeBeforeTail)
+        p.setFxType (1, 0, fxDelay);
+    const auto tail = render (p, std::vector<float> (24000, 0.0f));
+    return toDb (rms (tail.left, 4000));
+}
+} // namespace
+
+TEST (SlotManagement, SetFxTypeClearsStateAndTheSlotsAttachmentsOnly)
+{
+    auto p = makePrepared();
+    p->setFxType (1, 0, fxDelay);
+    EXPECT_GT (delayTailDb (*p, false), -60.0);
+
+    auto q = makePrepared();
+    q->setFxType (1, 0, fxDelay);
+    EXPECT_LT (delayTailDb (*q, true), -120.0);   // same type again: history gone
+    EXPECT_EQ (typeOf (*q, 1, 0), fxDelay);
+    EXPECT_TRUE (q->bands[1].slots[0].active);
+
+    auto r = makePrepared();
+    for (const char* id : { "wfGain1_2", "dblPan1_2v0", "wfGain1_3", "bandLevel1", "lfoRate1", "xoverLM", "volume" })
+        r->toggleAssignment (id, 2);
+    r->setFxType (1, 2, fxReverb);
+    EXPECT_EQ (r->getAssignments(), (std::map<juce::String, int> { { "bandLevel1", 2 }, { "lfoRate1", 2 }, { "volume", 2 },
+                                                                   { "wfGain1_3", 2 }, { "xoverLM", 2 } }));
+    EXPECT_EQ (r->numMods.load(), 5);
+}
+
+TEST (SlotManagement, EmptyingKeepsValuesAndOnlyKnownTypesAreStored)
+{
+    auto p = makePrepared();
+    p->setFxType (0, 1, fxChorus);
+    fillSlot (*p, 0, 1, 0.2f);
+    const auto before = slotValues (*p, 0, 1);
+
+    p->setFxType (0, 1, fxNone);
+    EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
+    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_EQ (slotValues (*p, 0, 1), before);
+    p->setFxType (0, 1, fxFlanger);
+    EXPECT_EQ (slotValues (*p, 0, 1), before);
+
+    for (const int bad : { -1, numFxTypes, 1000 })
+    {
+        p->setFxType (0, 1, bad);
+        EXPECT_EQ (typeOf (*p, 0, 1), fxNone) << bad;
+    }
+
+    // Positions outside the grid are no slot: nothing happens.
+    const auto state = saveText (*p);
+    p->setFxType (3, 0, fxDelay);
+    p->setFxType (0, -1, fxDelay);
+    p->swapFxSlots (0, 0, 0, 5);
+    EXPECT_EQ (saveText (*p), state);
+}
+
+TEST (SlotManagement, SwapMovesTypesValuesAndAttachments)
+{
+    auto p = makePrepared();
+    p->setFxType (0, 1, fxDoubler);
+    fillSlot (*p, 0, 1, 0.1f);
+    fillSlot (*p, 2, 3, 0.6f);
+    const auto valuesA = slotValues (*p, 0, 1);
+    const auto valuesB = slotValues (*p, 2, 3);
+    const float voiceGain = getParam (*p, "dblGain0_1v2");
+
+    p->toggleAssignment ("dblMix0_1", 4);
+    p->toggleAssignment ("dblGain0_1v3", 1);
+    p->toggleAssignment ("wfGain2_3", 6);
+    p->toggleAssignment ("wfGain0_1", 2);
+    p->toggleAssignment ("bandLevel0", 3);
+
+    HostListener host (*p);
+    p->swapFxSlots (0, 1, 2, 3);
+
+    EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
+    EXPECT_EQ (typeOf (*p, 2, 3), fxDoubler);
+    EXPECT_TRUE (p->bands[2].slots[3].active);
+    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_EQ (getParam (*p, "dblGain2_3v2"), voiceGain);
+    EXPECT_EQ (slotValues (*p, 2, 3), valuesA);
+    EXPECT_EQ (slotValues (*p, 0, 1), valuesB);
+    EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "bandLevel0", 3 }, { "dblGain2_3v3", 1 }, { "dblMix2_3", 4 },
+                                                                   { "wfGain0_1", 6 }, { "wfGain2_3", 2 } }));
+    EXPECT_EQ (p->numMods.load(), 5);
+    EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
+    EXPECT_EQ (host.gestures, 0);
+    EXPECT_EQ (p->slotParams.dblMix[2][3], p->apvts.getRawParameterValue ("dblMix2_3"));
+    expectValidAndAudible (*p, "after swap");
+}
+
+TEST (SlotManagement, SwapWithItselfChangesNothingButStillNotifies)
+{
+    auto p = makePrepared();
+    p->setFxType (1, 2, fxPhaser);
+    fillSlot (*p, 1, 2, 0.3f);
+    p->toggleAssignment ("phsRate1_2", 5);
+    const auto state = saveText (*p);
+
+    HostListener host (*p);
+    p->swapFxSlots (1, 2, 1, 2);
+    EXPECT_EQ (saveText (*p), state);
+    EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
+    EXPECT_EQ (host.gestures, 0);
+}
+
+TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
+{
+    auto p = makePrepared();
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 4; ++s)
+            p->setFxType (b, s, 1 + (b * 4 + s) % 17);
+    fillSlot (*p, 2, 1, 0.4f);
+    setParam (*p, "volume", -12.0f);
+    setParam (*p, "lfoUni2", 1.0f);
+    p->toggleAssignment ("xoverMH", 6);
+    p->toggleAssignment ("granMix2_1", 2);
+    p->lfoPage[1] = 1;
+    p->apvts.state.setProperty ("presetName", "patches/kyoto", nullptr);
+
+    HostListener host (*p);
+    p->resetAllParams();
+
+    for (auto* param : p->getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        EXPECT_EQ (ranged->getValue(), ranged->getDefaultValue()) << ranged->getParameterID();
+    }
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 5; ++s)
+            EXPECT_EQ (typeOf (*p, b, s), fxNone);
+    EXPECT_TRUE (p->getAssignments().empty());
+    EXPECT_EQ (p->numMods.load(), 0);
+    EXPECT_EQ (p->xoverLfoMH.load(), 0);
+    EXPECT_EQ (p->lfoPage[1].load(), 1);
+    EXPECT_EQ (p->apvts.state.getProperty ("presetName").toString(), "patches/kyoto");
+    EXPECT_EQ ((int) host.changedIndices.size(), params::totalParams);
+    EXPECT_EQ (host.gestures, 0);
+    expectValidAndAudible (*p, "after reset");
+}
