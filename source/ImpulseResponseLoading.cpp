@@ -2,7 +2,12 @@
 
 void MultibandFXProcessor::loadConvIR (int band, int slot, int index, float decay, bool reverse)
 {
-    juce::ignoreUnused (band, slot, index, decay, reverse);
+    if (band < 0 || band > 2 || slot < 0 || slot > 4)
+        return;
+
+    const auto catalogue = ConvolutionEngine::listIRs();
+    if (index >= 0 && index < (int) catalogue.size())
+        bands[(size_t) band].slots[slot].conv.loadIR (catalogue[(size_t) index], index, sampleRate, decay, reverse);
 }
 
 void MultibandFXProcessor::loadConvIRFromParams (int band, int slot)

@@ -129,7 +129,6 @@ void MultibandFXProcessor::prepareToPlay (double sr, int blockSize)
         bandBufR[b].assign ((size_t) bandSize, 0.0f);
     }
 
-    convScratch.setSize (2, bandSize, false, true, false);
 
     cacheParamPointers();
 }

@@ -121,7 +121,6 @@ public:
     double hostPpq = 0.0;
     bool hostPlaying = false;
 
-    juce::AudioBuffer<float> convScratch;
     CrossoverFilter crossover[4];
     OutputLimiter limiter;
     double sampleRate = 44100.0;
