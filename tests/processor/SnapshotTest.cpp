@@ -85,14 +85,18 @@ TEST (Snapshot, EveryConversionOfTheTable)
     };
 #undef F
 
+    auto p = makePrepared();
+    const auto untouched = p->readParams()[1].fx[3];
     for (const auto& c : cases)
     {
-        auto p = makePrepared();
-        setParam (*p, MultibandFXProcessor::fxParamId (c.prefix, 2, 3), c.value);
+        const auto id = MultibandFXProcessor::fxParamId (c.prefix, 2, 3);
+        auto* param = p->apvts.getParameter (id);
+        setParam (*p, id, c.value);
         p->cacheParamPointers();   // lands glides on their values
         const auto snapshot = p->readParams();
         EXPECT_NEAR (c.field (snapshot[2].fx[3]), c.expected, 1.0e-4f) << c.prefix << " = " << c.value;
-        EXPECT_NEAR (c.field (snapshot[1].fx[3]), c.field (p->readParams()[1].fx[3]), 0.0f);
+        EXPECT_EQ (c.field (snapshot[1].fx[3]), c.field (untouched)) << c.prefix;   // other slots unmoved
+        param->setValueNotifyingHost (param->getDefaultValue());
     }
 }
 
