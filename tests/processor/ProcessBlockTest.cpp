@@ -349,3 +349,24 @@ TEST (ProcessBlock, NothingAllocatesOnTheAudioThread)
         EXPECT_EQ (scope.count(), 0u) << "effect type " << type;
     }
 }
+
+TEST (ProcessBlock, UnpreparedOrOversizedBlocksStayInsideTheBuffers)
+{
+    {
+        MultibandFXProcessor p;   // never prepared
+        for (int b = 0; b < 3; ++b)
+            p.setFxType (b, 0, fxDelay);
+        const auto out = render (p, sine (440.0f, 44100.0f, 300, 0.2f), 300);
+        for (float s : out.left)
+            ASSERT_TRUE (std::isfinite (s));
+    }
+    {
+        auto p = makePrepared (sr, 256);
+        p->setFxType (0, 0, fxReverb);
+        p->setFxType (2, 4, fxConvolution);
+        const auto out = render (*p, noise (3 * 8192, 0.2f), 8192);   // far above the prepared size
+        for (float s : out.left)
+            ASSERT_TRUE (std::isfinite (s));
+        EXPECT_GT (rms (out.left, 8192), 0.01);
+    }
+}
