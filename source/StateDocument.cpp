@@ -1,12 +1,597 @@
 #include "PluginProcessor.h"
 
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace
+{
+// A document comes from the host or from any patch file, so it is checked before JUCE sees it:
+// the parser recurses once per nesting level and reads whatever the bytes claim.
+constexpr size_t maxDocumentBytes = 4 * 1024 * 1024;
+constexpr int maxDocumentDepth = 8;
+// The parameter tree carries a couple of properties; the cap keeps JUCE's linear lookups cheap.
+constexpr int maxTreeProperties = 32;
+
+bool isUtf8 (std::string_view text) noexcept
+{
+    const auto* s = reinterpret_cast<const unsigned char*> (text.data());
+    const size_t n = text.size();
+
+    for (size_t i = 0; i < n;)
+    {
+        const unsigned c = s[i];
+        if (c < 0x80) { ++i; continue; }
+
+        int extra = 0;
+        unsigned minimum = 0, code = 0;
+        if ((c & 0xe0) == 0xc0)      { extra = 1; minimum = 0x80; code = c & 0x1f; }
+        else if ((c & 0xf0) == 0xe0) { extra = 2; minimum = 0x800; code = c & 0x0f; }
+        else if ((c & 0xf8) == 0xf0) { extra = 3; minimum = 0x10000; code = c & 0x07; }
+        else return false;
+
+        if (n - i <= (size_t) extra)
+            return false;
+
+        for (int k = 1; k <= extra; ++k)
+        {
+            const unsigned next = s[i + (size_t) k];
+            if ((next & 0xc0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3f);
+        }
+
+        if (code < minimum || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+
+        i += (size_t) extra + 1;
+    }
+    return true;
+}
+
+bool isNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+bool isBlank (char c) noexcept { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+bool isDigit (char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Walks the text the way JUCE's parser will, without recursion, and accepts only what
+// both read alike: everything JUCE writes, nothing that could nest deeper unseen (no DTD,
+// whose entities the parser expands recursively; no '<' inside a value; only whole entities).
+class DocumentScan
+{
+public:
+    explicit DocumentScan (std::string_view t) : text (t) {}
+
+    bool acceptable()
+    {
+        int depth = 0;
+
+        while (pos < text.size())
+        {
+            const char c = text[pos];
+
+            if (c == '<')
+            {
+                if (startsWith ("<!--"))
+                {
+                    if (! skipPast ("-->", 4)) return false;
+                }
+                else if (startsWith ("<?"))
+                {
+                    if (! skipPast ("?>", 2)) return false;
+                }
+                else if (startsWith ("<![CDATA["))
+                {
+                    if (depth == 0 || ! skipPast ("]]>", 9)) return false;
+                }
+                else if (startsWith ("</"))
+                {
+                    if (depth == 0 || ! skipPast (">", 2)) return false;
+                    if (--depth == 0)
+                        return true;   // the parser stops after the document element
+                }
+                else if (startsWith ("<!"))
+                {
+                    return false;
+                }
+                else
+                {
+                    bool selfClosing = false;
+                    if (! readTag (selfClosing))
+                        return false;
+                    if (selfClosing && depth == 0)
+                        return true;
+                    if (! selfClosing && ++depth > maxDocumentDepth)
+                        return false;
+                }
+                continue;
+            }
+
+            if (c == '&')
+            {
+                if (depth == 0 || ! skipEntity())
+                    return false;
+                continue;
+            }
+
+            if (depth == 0 && ! isBlank (c))
+                return false;
+            ++pos;
+        }
+
+        return false;   // no complete document element
+    }
+
+private:
+    bool startsWith (std::string_view s) const noexcept { return text.substr (pos, s.size()) == s; }
+
+    bool skipPast (std::string_view end, size_t from)
+    {
+        const auto found = text.find (end, pos + from);
+        if (found == std::string_view::npos)
+            return false;
+        pos = found + end.size();
+        return true;
+    }
+
+    void skipBlanks() noexcept
+    {
+        while (pos < text.size() && isBlank (text[pos]))
+            ++pos;
+    }
+
+    bool readName() noexcept
+    {
+        const size_t start = pos;
+        while (pos < text.size() && isNameChar (text[pos]))
+            ++pos;
+        return pos > start;
+    }
+
+    bool readTag (bool& selfClosing)
+    {
+        ++pos;   // '<'
+        if (! readName())
+            return false;
+
+        for (;;)
+        {
+            skipBlanks();
+            if (pos >= text.size())
+                return false;
+
+            const char c = text[pos];
+            if (c == '>')
+            {
+                ++pos;
+                selfClosing = false;
+                return true;
+            }
+            if (c == '/')
+            {
+                if (pos + 1 >= text.size() || text[pos + 1] != '>')
+                    return false;
+                pos += 2;
+                selfClosing = true;
+                return true;
+            }
+            if (! readName())
+                return false;
+
+            skipBlanks();
+            if (pos >= text.size() || text[pos] != '=')
+                return false;
+            ++pos;
+            skipBlanks();
+            if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\''))
+                return false;
+
+            const char quote = text[pos++];
+            for (;;)
+            {
+                if (pos >= text.size())
+                    return false;
+                const char v = text[pos];
+                if (v == quote)
+                {
+                    ++pos;
+                    break;
+                }
+                if (v == '<')
+                    return false;
+                if (v == '&')
+                {
+                    if (! skipEntity())
+                        return false;
+                    continue;
+                }
+                ++pos;
+            }
+        }
+    }
+
+    // The parser searches ahead for the ';' of anything it does not know, across markup;
+    // only entities that end where they seem to are let through.
+    bool skipEntity()
+    {
+        ++pos;   // '&'
+        const size_t start = pos;
+
+        if (pos < text.size() && text[pos] == '#')
+        {
+            ++pos;
+            const bool hex = pos < text.size() && (text[pos] == 'x' || text[pos] == 'X');
+            if (hex)
+                ++pos;
+
+            const size_t digitsStart = pos;
+            std::uint64_t code = 0;
+            while (pos < text.size() && text[pos] != ';')
+            {
+                const char c = text[pos];
+                int digit = -1;
+                if (isDigit (c)) digit = c - '0';
+                else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+                else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+                if (digit < 0 || pos - digitsStart >= (hex ? 8u : 12u))
+                    return false;
+                code = code * (hex ? 16u : 10u) + (std::uint64_t) digit;
+                ++pos;
+            }
+            if (pos >= text.size() || pos == digitsStart)
+                return false;
+            ++pos;   // ';'
+            return code > 0 && code <= 0x10ffff && ! (code >= 0xd800 && code <= 0xdfff);
+        }
+
+        while (pos < text.size() && isNameChar (text[pos]) && pos - start < 32)
+            ++pos;
+        if (pos == start || pos >= text.size() || text[pos] != ';')
+            return false;
+        ++pos;
+        return true;
+    }
+
+    std::string_view text;
+    size_t pos = 0;
+};
+
+// The document's text, or nothing when it is refused before parsing.
+std::optional<juce::String> documentText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+    size_t length = 0;
+
+    if (sizeInBytes < 0)
+    {
+        // Up to the first zero byte, and never further than a document may be long.
+        const void* zero = std::memchr (bytes, 0, maxDocumentBytes + 1);
+        if (zero == nullptr)
+            return {};
+        length = (size_t) (static_cast<const char*> (zero) - bytes);
+    }
+    else
+    {
+        length = (size_t) sizeInBytes;
+        if (length > maxDocumentBytes)
+            return {};
+        if (const void* zero = std::memchr (bytes, 0, length))
+            length = (size_t) (static_cast<const char*> (zero) - bytes);
+    }
+
+    const std::string_view text (bytes, length);
+    if (text.empty() || ! isUtf8 (text) || ! DocumentScan (text).acceptable())
+        return {};
+
+    return juce::String::fromUTF8 (bytes, (int) length);
+}
+
+// Leading digits with an optional sign, 0 when there are none; saturates so that huge
+// numbers stay out of every range instead of wrapping into one.
+int leadingInt (std::string_view s) noexcept
+{
+    size_t i = 0;
+    while (i < s.size() && isBlank (s[i]))
+        ++i;
+
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+
+    constexpr std::int64_t limit = 1000000000;
+    std::int64_t v = 0;
+    for (; i < s.size() && isDigit (s[i]); ++i)
+        v = std::min (limit, v * 10 + (s[i] - '0'));
+
+    return (int) (negative ? -v : v);
+}
+
+int leadingInt (const juce::String& s) noexcept
+{
+    return leadingInt (std::string_view (s.toRawUTF8(), s.getNumBytesAsUTF8()));
+}
+
+// A decimal number and nothing else ("nan", "inf" and text are not numbers here).
+std::optional<double> finiteNumber (const juce::String& s)
+{
+    const auto trimmed = s.trim();
+    const char* begin = trimmed.toRawUTF8();
+    const char* end = begin + trimmed.getNumBytesAsUTF8();
+    if (begin != end && *begin == '+')
+        ++begin;
+
+    double value = 0.0;
+    const auto result = std::from_chars (begin, end, value, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != end || ! std::isfinite (value))
+        return {};
+    return value;
+}
+
+const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const char* tag)
+{
+    for (auto* child : parent.getChildIterator())
+        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+double defaultOf (const juce::RangedAudioParameter& param)
+{
+    return param.convertFrom0to1 (param.getDefaultValue());
+}
+
+// The value a "PARAM" element gives its parameter: a missing or unreadable value is the default.
+double valueFromElement (const juce::RangedAudioParameter& param, const juce::XmlElement& e)
+{
+    if (! e.hasAttribute ("value"))
+        return defaultOf (param);
+
+    const auto v = finiteNumber (e.getStringAttribute ("value"));
+    if (! v)
+        return defaultOf (param);
+
+    const auto& range = param.getNormalisableRange();
+    return juce::jlimit ((double) range.start, (double) range.end, *v);
+}
+
+// Older documents stored the output level as "masterLevel", a gain in tenths.
+std::optional<double> volumeFromMasterLevel (const juce::XmlElement& e)
+{
+    float gain = 0.8f;
+    if (e.hasAttribute ("value"))
+    {
+        const auto v = finiteNumber (e.getStringAttribute ("value"));
+        if (! v)
+            return {};
+        gain = (float) *v * 0.1f;
+    }
+
+    const float db = gain > 0.0f ? std::max (-36.0f, 20.0f * std::log10 (gain)) : -36.0f;
+    return (double) std::min (db, 0.0f);
+}
+} // namespace
+
 void MultibandFXProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    juce::XmlElement root ("STATE");
+
+    const auto tree = apvts.copyState();
+    if (tree.isValid())
+        if (auto xml = tree.createXml())
+            root.addChildElement (xml.release());
+
+    auto* slotsElement = root.createNewChildElement ("SLOTS");
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        for (int s = 0; s < params::numSlots; ++s)
+        {
+            const int type = bands[(size_t) b].slots[s].getType();
+            auto* slot = slotsElement->createNewChildElement ("SLOT");
+            slot->setAttribute ("b", b);
+            slot->setAttribute ("fx", s);
+            slot->setAttribute ("type", type >= 0 && type < numFxTypes ? type : (int) fxNone);
+        }
+    }
+
+    juce::String assign;
+    for (const auto& [id, lfo] : getAssignments())
+    {
+        if (assign.isNotEmpty())
+            assign << ' ';
+        assign << id << ':' << lfo;
+    }
+
+    const int pages = (lfoPage[0].load (std::memory_order_acquire) & 1)
+                    | (lfoPage[1].load (std::memory_order_acquire) & 1) << 1
+                    | (lfoPage[2].load (std::memory_order_acquire) & 1) << 2;
+
+    auto* lfosElement = root.createNewChildElement ("LFOS");
+    lfosElement->setAttribute ("assign", assign);
+    lfosElement->setAttribute ("pages", pages);
+
+    juce::MemoryOutputStream out (destData, true);
+    root.writeTo (out, {});
 }
 
 void MultibandFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    juce::ignoreUnused (data, sizeInBytes);
+    const auto text = documentText (data, sizeInBytes);
+    if (! text)
+        return;
+
+    juce::XmlDocument parser (*text);
+    const auto root = parser.getDocumentElement();
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
+        return;
+
+    // Parameters: one clean entry per known ID, so that unknown and repeated entries and
+    // unreadable values never reach the tree or a later save.
+    if (const auto* treeElement = childIgnoringCase (*root, "STATE"))
+    {
+        std::map<juce::String, const juce::XmlElement*> lastEntry;
+        const juce::XmlElement* masterLevel = nullptr;
+
+        for (auto* child : treeElement->getChildIterator())
+        {
+            if (child->isTextElement())
+                continue;
+
+            const auto id = child->getStringAttribute ("id");
+            if (id == "masterLevel")
+                masterLevel = child;
+            else if (apvts.getParameter (id) != nullptr)
+                lastEntry[id] = child;
+        }
+
+        std::vector<std::pair<juce::String, juce::RangedAudioParameter*>> known;
+        for (auto* p : getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                known.emplace_back (ranged->getParameterID(), ranged);
+        std::sort (known.begin(), known.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+        juce::ValueTree tree (apvts.state.getType());
+        for (int i = 0; i < juce::jmin (treeElement->getNumAttributes(), maxTreeProperties); ++i)
+            tree.setProperty (treeElement->getAttributeName (i), treeElement->getAttributeValue (i), nullptr);
+
+        for (const auto& [id, param] : known)
+        {
+            double value = 0.0;
+            if (const auto it = lastEntry.find (id); it != lastEntry.end())
+                value = valueFromElement (*param, *it->second);
+            else if (id == "volume" && masterLevel != nullptr)
+                value = volumeFromMasterLevel (*masterLevel).value_or (defaultOf (*param));
+            else if (id.startsWith ("lfoUni"))
+                value = defaultOf (*param);   // older documents have no unipolar switches
+            else if (const auto* raw = apvts.getRawParameterValue (id); raw != nullptr && std::isfinite (raw->load()))
+                value = raw->load();
+            else
+                value = defaultOf (*param);
+
+            juce::ValueTree entry ("PARAM");
+            entry.setProperty ("id", id, nullptr);
+            entry.setProperty ("value", value, nullptr);
+            tree.appendChild (entry, nullptr);
+        }
+
+        apvts.replaceState (tree);
+    }
+
+    // Slot types: the last element naming a slot decides; unknown types empty the slot.
+    int namedType[params::numBands][params::numSlots];
+    std::fill (&namedType[0][0], &namedType[0][0] + params::numBands * params::numSlots, -1);
+    if (const auto* slotsElement = childIgnoringCase (*root, "SLOTS"))
+    {
+        for (auto* child : slotsElement->getChildIterator())
+        {
+            if (child->isTextElement())
+                continue;
+
+            const int b = leadingInt (child->getStringAttribute ("b"));
+            const int fx = leadingInt (child->getStringAttribute ("fx"));
+            const int type = leadingInt (child->getStringAttribute ("type"));
+            if (b >= 0 && b < params::numBands && fx >= 0 && fx < params::numSlots)
+                namedType[b][fx] = type >= 0 && type < numFxTypes ? type : (int) fxNone;
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (lock);
+        for (int b = 0; b < params::numBands; ++b)
+        {
+            for (int s = 0; s < params::numSlots; ++s)
+            {
+                if (namedType[b][s] < 0)
+                    continue;
+                auto& fx = bands[(size_t) b].slots[s];
+                fx.setType (namedType[b][s]);
+                fx.reset();
+            }
+        }
+        cacheParamPointers();
+    }
+
+    // Attachments and pages, read before the fifth-slot step so that the moved effect keeps
+    // the attachments the document gave it.
+    std::map<juce::String, int> newAssignments;
+    int pages = 0;
+    if (const auto* lfosElement = childIgnoringCase (*root, "LFOS"))
+    {
+        pages = leadingInt (lfosElement->getStringAttribute ("pages"));
+
+        const auto assign = lfosElement->getStringAttribute ("assign");
+        const std::string_view all (assign.toRawUTF8(), assign.getNumBytesAsUTF8());
+        for (size_t start = 0; start <= all.size();)
+        {
+            const size_t space = std::min (all.find (' ', start), all.size());
+            const auto token = all.substr (start, space - start);
+            start = space + 1;
+
+            const size_t colon = token.rfind (':');
+            if (colon == std::string_view::npos || colon == 0 || colon > 64)
+                continue;
+
+            const int lfo = leadingInt (token.substr (colon + 1));
+            if (lfo < 1 || lfo > 6)
+                continue;
+
+            const auto id = juce::String::fromUTF8 (token.data(), (int) colon);
+            if (apvts.getParameter (id) != nullptr)
+                newAssignments[id] = lfo;
+        }
+    }
+
+    {
+        const std::lock_guard<std::mutex> guard (assignmentsMutex);
+        assignments = std::move (newAssignments);
+    }
+    for (int b = 0; b < params::numBands; ++b)
+        lfoPage[b].store ((pages >> b) & 1, std::memory_order_release);
+
+    // Slot 4 is not shown: its effect moves to the first free slot, or is dropped.
+    bool responseLoaded[params::numBands][params::numSlots] {};
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        if (bands[(size_t) b].slots[4].getType() == fxNone)
+            continue;
+
+        int freeSlot = -1;
+        for (int s = 0; s < 4 && freeSlot < 0; ++s)
+            if (bands[(size_t) b].slots[s].getType() == fxNone)
+                freeSlot = s;
+
+        if (freeSlot >= 0)
+        {
+            swapFxSlots (b, 4, b, freeSlot);
+            responseLoaded[b][4] = responseLoaded[b][freeSlot] = true;
+        }
+        else
+        {
+            const juce::ScopedLock sl (lock);
+            auto& fx = bands[(size_t) b].slots[4];
+            fx.setType (fxNone);
+            fx.reset();
+            cacheParamPointers();
+            clearSlotAssignments (b, 4);
+        }
+    }
+
+    rebuildMods();
+    {
+        const juce::ScopedLock sl (lock);
+        cacheParamPointers();
+    }
+
+    for (int b = 0; b < params::numBands; ++b)
+        for (int s = 0; s < params::numSlots; ++s)
+            if (! responseLoaded[b][s] && bands[(size_t) b].slots[s].getType() == fxConvolution)
+                loadConvIRFromParams (b, s);
 }

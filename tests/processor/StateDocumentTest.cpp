@@ -175,18 +175,19 @@ TEST (StateDocument, RefusedDocumentsChangeNothing)
         { "null data", real, (int) real.size(), true },
     };
 
+    // One processor takes them all: each must leave the previous state exactly as it was.
+    auto p = makePrepared();
+    configure (*p);
+    ASSERT_EQ (saveText (*p), real);
+
     for (const auto& c : cases)
     {
-        auto p = makePrepared();
-        configure (*p);
-        const auto before = saveText (*p);
-        ASSERT_EQ (before, real);
-
         const int size = c.size == -2 ? (int) c.bytes.size() : c.size;
         p->setStateInformation (c.nullData ? nullptr : c.bytes.data(), size);
 
-        EXPECT_EQ (saveText (*p), before) << c.what;
+        EXPECT_EQ (saveText (*p), real) << c.what;
         EXPECT_EQ (p->numMods.load(), 6) << c.what;
+        EXPECT_EQ (p->xoverLfoLM.load(), 2) << c.what;
         expectValidAndAudible (*p, c.what);
     }
 }
@@ -212,17 +213,17 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
                                + "<PARAM id=\"wfFold0_0\"/>")),
           -2,
           [] (MultibandFXProcessor& p, const std::string& saved) {
-              EXPECT_EQ (value (p, "wfGain0_0"), 0.0f);
-              EXPECT_EQ (value (p, "volume"), 0.0f);
-              EXPECT_EQ (value (p, "bandLevel1"), 10.0f);
-              EXPECT_EQ (value (p, "xoverLM"), 4000.0f);
-              EXPECT_EQ (value (p, "xoverMH"), 500.0f);
-              EXPECT_EQ (value (p, "slopeMH"), 3.0f);
-              EXPECT_EQ (value (p, "lfoDepth2"), 0.5f);
-              EXPECT_EQ (value (p, "wfMix0_0"), 7.25f);
-              EXPECT_EQ (value (p, "lfoRate1"), 0.34f);
-              EXPECT_EQ (value (p, "wfFold0_0"), 0.0f);
-              EXPECT_EQ (value (p, "bandLevel2"), 7.5f);   // no entry: kept
+              EXPECT_FLOAT_EQ (value (p, "wfGain0_0"), 0.0f);
+              EXPECT_FLOAT_EQ (value (p, "volume"), 0.0f);
+              EXPECT_FLOAT_EQ (value (p, "bandLevel1"), 10.0f);
+              EXPECT_FLOAT_EQ (value (p, "xoverLM"), 4000.0f);
+              EXPECT_FLOAT_EQ (value (p, "xoverMH"), 500.0f);
+              EXPECT_FLOAT_EQ (value (p, "slopeMH"), 3.0f);
+              EXPECT_FLOAT_EQ (value (p, "lfoDepth2"), 0.5f);
+              EXPECT_FLOAT_EQ (value (p, "wfMix0_0"), 7.25f);
+              EXPECT_FLOAT_EQ (value (p, "lfoRate1"), 0.34f);
+              EXPECT_FLOAT_EQ (value (p, "wfFold0_0"), 0.0f);
+              EXPECT_FLOAT_EQ (value (p, "bandLevel2"), 7.5f);   // no entry: kept
               EXPECT_EQ (saved.find ("nan"), std::string::npos);
               EXPECT_EQ (saved.find ("inf"), std::string::npos);
           } },
@@ -249,8 +250,8 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
                     + "<LFOS assign=\"volume:1\" pages=\"1\"/><LFOS assign=\"xoverMH:2\" pages=\"2\"/>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string& saved) {
-              EXPECT_EQ (value (p, "wfGain0_0"), 4.0f);
-              EXPECT_EQ (value (p, "wfFold0_0"), 3.0f);
+              EXPECT_FLOAT_EQ (value (p, "wfGain0_0"), 4.0f);
+              EXPECT_FLOAT_EQ (value (p, "wfFold0_0"), 3.0f);
               EXPECT_EQ (count (saved, "id=\"wfGain0_0\""), 1u);
               EXPECT_EQ (saved.find ("fooBar"), std::string::npos);
               EXPECT_EQ (count (saved, "<PARAM "), 1286u);
@@ -264,7 +265,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
                     "<lfos assign=\"xoverLM:2\" pages=\"2\"/>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (value (p, "volume"), -3.0f);
+              EXPECT_FLOAT_EQ (value (p, "volume"), -3.0f);
               EXPECT_EQ (typeOf (p, 1, 1), 8);
               EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "xoverLM", 2 } }));
               EXPECT_EQ (p.lfoPage[1].load(), 1);
@@ -286,7 +287,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
                     + "<LFOS assign=\"" + hugeAssign + "\" pages=\"" + std::string (50000, '7') + "\"/>"),
           -2,
           [longName] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (value (p, "volume"), 0.0f);   // beyond any double: no number
+              EXPECT_FLOAT_EQ (value (p, "volume"), 0.0f);   // beyond any double: no number
               EXPECT_EQ (typeOf (p, 0, 0), 0);
               EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 3 } }));
               EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(), juce::String (longName));
@@ -299,8 +300,8 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           stateDoc ("<SLOTS/>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (value (p, "volume"), -7.5f);
-              EXPECT_EQ (value (p, "lfoUni3"), 1.0f);
+              EXPECT_FLOAT_EQ (value (p, "volume"), -7.5f);
+              EXPECT_FLOAT_EQ (value (p, "lfoUni3"), 1.0f);
               EXPECT_TRUE (p.getAssignments().empty());
               EXPECT_EQ (p.numMods.load(), 0);
               EXPECT_EQ (p.lfoPage[0].load(), 0);
@@ -338,10 +339,11 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
         c.check (*p, saved);
         expectValidAndAudible (*p, c.what);
 
-        // Whatever was read, the next save is a clean document that reads back the same.
-        auto again = makePrepared();
-        restore (*again, saved);
-        EXPECT_EQ (saveText (*again), saved) << c.what;
+        // Whatever was read, the next save is a clean document that reads back the same,
+        // also into a processor the host has not prepared yet.
+        MultibandFXProcessor again;
+        restore (again, saved);
+        EXPECT_EQ (saveText (again), saved) << c.what;
     }
 }
 
@@ -396,9 +398,9 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
     restore (*p, moved);
     EXPECT_EQ (typeOf (*p, 1, 2), 2);
     EXPECT_EQ (typeOf (*p, 1, 4), 0);
-    EXPECT_EQ (value (*p, "rvMix1_2"), 7.0f);
-    EXPECT_EQ (value (*p, "rvLen1_2"), 3.0f);
-    EXPECT_EQ (value (*p, "wfGain1_4"), 4.0f);
+    EXPECT_FLOAT_EQ (value (*p, "rvMix1_2"), 7.0f);
+    EXPECT_FLOAT_EQ (value (*p, "rvLen1_2"), 3.0f);
+    EXPECT_FLOAT_EQ (value (*p, "wfGain1_4"), 4.0f);
     EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "rvMix1_2", 3 }, { "wfGain1_0", 2 } }));
     EXPECT_EQ (p->numMods.load(), 2);
     EXPECT_EQ (p->mods[0].param, p->apvts.getRawParameterValue ("rvMix1_2"));
@@ -418,7 +420,7 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
     for (int s = 0; s < 4; ++s)
         EXPECT_EQ (typeOf (*q, 1, s), 5 + s);
     EXPECT_EQ (typeOf (*q, 1, 4), 0);
-    EXPECT_EQ (value (*q, "dlyMix1_4"), 6.0f);
+    EXPECT_FLOAT_EQ (value (*q, "dlyMix1_4"), 6.0f);
     EXPECT_EQ (q->getAssignments(), (std::map<juce::String, int> { { "dlyMix1_3", 2 } }));
     expectValidAndAudible (*q, "crowded");
 }

@@ -45,6 +45,7 @@ struct HostListener : juce::AudioProcessorListener
 
 // What every restore must leave behind, whatever it was given: known types, slot 4 empty,
 // finite in-range values, attachments the table can use, and audio that stays finite.
+// The processor has been prepared.
 inline void expectValidAndAudible (MultibandFXProcessor& p, const std::string& what)
 {
     for (int b = 0; b < 3; ++b)
@@ -75,7 +76,6 @@ inline void expectValidAndAudible (MultibandFXProcessor& p, const std::string& w
         EXPECT_TRUE (lfo >= 1 && lfo <= 6) << what << ": " << id;
     }
 
-    p.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     const auto in = noise (256, 0.5f, 7);

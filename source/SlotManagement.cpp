@@ -1,0 +1,126 @@
+#include "PluginProcessor.h"
+
+namespace
+{
+// The order in which a swap notifies the host.
+constexpr const char* kVoiceParamPrefixes[] = { "dblGain", "dblPan", "dblDet" };
+
+constexpr const char* kSlotParamPrefixes[] = {
+    "wfGain", "wfFold", "wfMix", "rvMix", "rvLen", "rvMod", "rvMode", "chDetune", "chMix", "chVoices",
+    "satDrive", "satMix", "dlyTime", "dlyFb", "dlyMod", "dlyMix", "dlyLoop", "digRate", "digBits", "digMix",
+    "dblMix", "harmInterval", "harmDetune", "harmMix", "harmMode", "stuRate", "stuMix", "stuSync", "stuPattern",
+    "panRate", "panDepth", "panSpread", "panMix", "panShape", "panSync", "compThresh", "compRatio", "compGate",
+    "compMakeup", "compFast", "sdelayL", "sdelayR", "sdelayMix", "flngRate", "flngDepth", "flngFeedback",
+    "flngMix", "flngShape", "flngSync", "phsRate", "phsDepth", "phsFeedback", "phsMix", "phsShape", "phsSync",
+    "phsManual", "granSize", "granScatter", "granPitch", "granMix", "granFreeze", "granChordMode", "convIR",
+    "convDecay", "convWidth", "convMix", "convRev", "envAttack", "envSustain", "envMix"
+};
+
+static_assert (std::size (kSlotParamPrefixes) + std::size (kVoiceParamPrefixes) * params::numVoices
+               == params::paramsPerSlot);
+
+bool isSlotIndex (int band, int slot) noexcept
+{
+    return band >= 0 && band < params::numBands && slot >= 0 && slot < params::numSlots;
+}
+
+// A value that cannot be handed on as it is counts as the default.
+float finiteOrDefault (const juce::RangedAudioParameter& param, float value)
+{
+    return std::isfinite (value) ? value : param.convertFrom0to1 (param.getDefaultValue());
+}
+} // namespace
+
+void MultibandFXProcessor::setFxType (int band, int slot, int type)
+{
+    if (! isSlotIndex (band, slot))
+        return;
+
+    // Only the known types are ever stored: consumers are defined for those alone.
+    if (type < fxNone || type >= numFxTypes)
+        type = fxNone;
+
+    const juce::ScopedLock sl (lock);
+    auto& fx = bands[(size_t) band].slots[slot];
+    fx.setType (type);
+    fx.reset();
+    cacheParamPointers();
+    clearSlotAssignments (band, slot);
+}
+
+void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slotB)
+{
+    if (! isSlotIndex (bandA, slotA) || ! isSlotIndex (bandB, slotB))
+        return;
+
+    const auto swapPair = [this] (const juce::String& idA, const juce::String& idB) {
+        auto* paramA = apvts.getParameter (idA);
+        auto* paramB = apvts.getParameter (idB);
+        const auto* rawA = apvts.getRawParameterValue (idA);
+        const auto* rawB = apvts.getRawParameterValue (idB);
+        if (paramA == nullptr || paramB == nullptr || rawA == nullptr || rawB == nullptr)
+            return;
+
+        const float vA = finiteOrDefault (*paramA, rawA->load());
+        const float vB = finiteOrDefault (*paramB, rawB->load());
+        paramA->setValueNotifyingHost (paramA->convertTo0to1 (vB));
+        paramB->setValueNotifyingHost (paramB->convertTo0to1 (vA));
+
+        const std::lock_guard<std::mutex> guard (assignmentsMutex);
+        const auto lfoOf = [this] (const juce::String& id) {
+            const auto it = assignments.find (id);
+            return it != assignments.end() ? it->second : 0;
+        };
+        const int lA = lfoOf (idA);
+        const int lB = lfoOf (idB);
+        if (lB >= 1) assignments[idA] = lB; else assignments.erase (idA);
+        if (lA >= 1) assignments[idB] = lA; else assignments.erase (idB);
+    };
+
+    {
+        const juce::ScopedLock sl (lock);
+
+        auto& fxA = bands[(size_t) bandA].slots[slotA];
+        auto& fxB = bands[(size_t) bandB].slots[slotB];
+        const int typeA = fxA.getType();
+        const int typeB = fxB.getType();
+        fxA.setType (typeB);
+        fxB.setType (typeA);
+        fxA.reset();
+        fxB.reset();
+
+        for (const char* prefix : kVoiceParamPrefixes)
+            for (int v = 0; v < params::numVoices; ++v)
+                swapPair (fxParamId (prefix, bandA, slotA) + "v" + juce::String (v),
+                          fxParamId (prefix, bandB, slotB) + "v" + juce::String (v));
+
+        for (const char* prefix : kSlotParamPrefixes)
+            swapPair (fxParamId (prefix, bandA, slotA), fxParamId (prefix, bandB, slotB));
+
+        cacheParamPointers();
+        rebuildMods();
+    }
+
+    // The responses follow the moved "convIR" values; loading is message-thread work.
+    if (bands[(size_t) bandA].slots[slotA].getType() == fxConvolution)
+        loadConvIRFromParams (bandA, slotA);
+    if ((bandB != bandA || slotB != slotA) && bands[(size_t) bandB].slots[slotB].getType() == fxConvolution)
+        loadConvIRFromParams (bandB, slotB);
+}
+
+void MultibandFXProcessor::resetAllParams()
+{
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            ranged->setValueNotifyingHost (ranged->getDefaultValue());
+
+    for (int b = 0; b < params::numBands; ++b)
+        for (int s = 0; s < params::numSlots; ++s)
+            setFxType (b, s, fxNone);
+
+    {
+        const std::lock_guard<std::mutex> guard (assignmentsMutex);
+        assignments.clear();
+    }
+    rebuildMods();
+}
