@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The parsers, the state restore and the signal code under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a short, bounded fuzz run of the state restore.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+
+echo "== sanitizer build and tests"
+"$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON \
+  -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests
+"$root/build/asan/tests/kestrune_dsp_tests" --gtest_brief=1
+"$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
+  --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ParameterLayout*:Modulation*:Snapshot*'
+
+if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
+  echo "== fuzz run of the state restore"
+  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON \
+    -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_state_fuzz
+  corpus="$(mktemp -d)"
+  cp "$root"/tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
+  "$root/build/fuzz/tests/fuzz/kestrune_state_fuzz" "$corpus" -max_total_time=60 -rss_limit_mb=4096 -timeout=20
+  rm -rf "$corpus"
+fi
