@@ -36,6 +36,11 @@ juce::String describe (const juce::AudioProcessor::BusesLayout& l)
          + " sidechain, " + l.getChannelSet (false, 0).getDescription() + " out";
 }
 
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+
 // Processes noise in blocks of the given sizes; returns what the output held.
 SampleCheck processNoise (juce::AudioPluginInstance& instance, std::initializer_list<int> blockSizes, int rounds)
 {
@@ -97,16 +102,18 @@ TEST_P (HostedPlugin, AnswersLikeTheProcessor)
     }
     EXPECT_EQ (instance->getCurrentProgram(), 0);
 
+    // Each wrapper adds one bypass of its own to the processor's list.
     const auto& parameters = instance->getParameters();
     int own = 0;
     for (auto* p : parameters)
         if (p->getName (1024) != "Bypass")
             ++own;
     EXPECT_EQ (own, layoutParameters);
+    EXPECT_EQ (parameters.size(), layoutParameters + 1);
 
     if (GetParam() == Format::vst3)
     {
-        // The wrapper adds its own bypass after the processor's list, which keeps its order.
+        // VST3 keeps the processor's order and appends the bypass.
         ASSERT_EQ (parameters.size(), layoutParameters + 1);
         EXPECT_EQ (parameters.getLast()->getName (1024), "Bypass");
         EXPECT_EQ (parameters[0]->getName (1024), "low/mid freq");
@@ -153,8 +160,13 @@ TEST_P (HostedPlugin, ProcessesEveryRateAndBlockSizeFinitely)
 
 TEST_P (HostedPlugin, DestroysPromptlyAfterProcessing)
 {
+    // A first instance starts whatever the host and the module keep for good.
+    host().createOrFail (GetParam()).reset();
+    const int threadsBefore = threadCount();
+
     auto instance = host().createOrFail (GetParam());
     ASSERT_NE (instance, nullptr);
+    EXPECT_GE (threadCount() - threadsBefore, 15) << "every slot's convolution has its loader thread";
     prepare (*instance, 48000.0, 256);
     processNoise (*instance, { 256 }, 8);
     instance->releaseResources();
@@ -164,6 +176,7 @@ TEST_P (HostedPlugin, DestroysPromptlyAfterProcessing)
     instance.reset();
     const auto seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
     EXPECT_LT (seconds, 10.0);
+    EXPECT_EQ (threadCount(), threadsBefore) << "threads left running after the instance went";
 }
 
 TEST_P (HostedPlugin, DestroysPromptlyWithoutPreparing)
