@@ -1,6 +1,7 @@
 // The validation pass a host's plug-in checker runs: random automation at every common rate and
 // block size, and automation from another thread while audio runs.
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
