@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RingSize.h"
+
 namespace
 {
 inline float finiteOr (float v, float fallback) noexcept
@@ -28,16 +30,37 @@ inline void glide (double& value, double target, double coeff) noexcept
     if (std::abs (target - value) < 1.0e-6)
         value = target;
 }
+
+// The delay time in samples as the echo and the loop form it (1 ms at knob 0 to 1024 ms at 10).
+inline double delayTarget (float knob, float sr) noexcept
+{
+    return std::clamp (((double) knob / 10.0 * 1023.0 + 1.0) * (double) sr / 1000.0,
+                       1.0, (double) (DelayEngine::ringSize - 1));
+}
+
+// The sample delay in samples for a knob (up to 250 ms), at most `longest`.
+inline double sampleDelayTarget (float knob, float sr, int longest) noexcept
+{
+    return std::clamp ((double) finiteOr (knob, 0.0f) * 0.1 * 250.0 * (double) sr / 1000.0, 0.0, (double) longest);
+}
 } // namespace
 
 //==============================================================================
-void DelayEngine::prepare()
+int DelayEngine::ringSizeFor (float sr) noexcept
 {
-    if (ready)
-        return;
+    // Knob 10 plus the deepest modulation (dlyMod 1), read before the write: a delay d
+    // reads trunc (d) and one more back. A spare slot absorbs a knob rounded a step above its top.
+    const double deepest = std::min (delayTarget (10.0f, sr) + (double) (sr * 0.02f), (double) (ringSize - 1));
+    return vantle::dsp::powerOfTwoRing (std::floor (deepest) + 2.0, ringSize);
+}
 
-    ringL.assign ((size_t) ringSize, 0.0f);
-    ringR.assign ((size_t) ringSize, 0.0f);
+void DelayEngine::prepare (float sampleRate)
+{
+    const int size = fullSizeRings ? ringSize : ringSizeFor (sampleRate);
+    // Positions stay valid: they run modulo ringSize, of which the new length is a divisor.
+    vantle::dsp::resizeRing (ringL, size);
+    vantle::dsp::resizeRing (ringR, size);
+    mask = size - 1;
     ready = true;
 }
 
@@ -73,8 +96,7 @@ StereoSample DelayEngine::process (float left, float right, float sr, const FxPa
         modPhase -= 6.2831855f;
     const float mo = std::sin (modPhase) * depth * sr * 0.02f;
 
-    const double target = std::clamp (((double) knob / 10.0 * 1023.0 + 1.0) * (double) sr / 1000.0,
-                                      1.0, (double) (ringSize - 1));
+    const double target = delayTarget (knob, sr);
 
     float echoL, echoR;
 
@@ -86,8 +108,8 @@ StereoSample DelayEngine::process (float left, float right, float sr, const FxPa
         const double d = std::clamp (time + (double) mo, 1.0, (double) (ringSize - 1));
         const int i = (int) d;
         const float f = (float) (d - i);
-        const int a = (write - i) & ringMask;
-        const int b = (write - i - 1) & ringMask;
+        const int a = (write - i) & mask;
+        const int b = (write - i - 1) & mask;
 
         echoL = ringL[(size_t) a] * (1.0f - f) + ringL[(size_t) b] * f;
         echoR = ringR[(size_t) a] * (1.0f - f) + ringR[(size_t) b] * f;
@@ -97,8 +119,8 @@ StereoSample DelayEngine::process (float left, float right, float sr, const FxPa
 
         const bool filtered = feedback > 0.001f;
         const float k = std::clamp (feedback, 0.0f, 0.98f);
-        ringL[(size_t) write] = clean (left + (filtered ? lowpassL : echoL) * k);
-        ringR[(size_t) write] = clean (right + (filtered ? lowpassR : echoR) * k);
+        ringL[(size_t) (write & mask)] = clean (left + (filtered ? lowpassL : echoL) * k);
+        ringR[(size_t) (write & mask)] = clean (right + (filtered ? lowpassR : echoR) * k);
     }
     else
     {
@@ -129,9 +151,17 @@ StereoSample DelayEngine::process (float left, float right, float sr, const FxPa
             e = (loopLen - played) / fadeLength;
         const float edge = (float) std::clamp (e, 0.0, 1.0);
 
+        // Only the captured stretch plays: its last sample runs on into its first, not into
+        // the slot the next write would fill, which holds audio a ring length older.
         const double whole = std::floor (loopPos);
-        const int i = ((int) whole) & ringMask;
-        const int j = (i + 1) & ringMask;
+        const int start = (int) loopStart;
+        const int captured = std::max ((int) loopLen, 1);
+        int offset = std::clamp ((int) whole - start, 0, captured);
+        if (offset >= captured)
+            offset -= captured;
+        const int next = offset + 1 < captured ? offset + 1 : 0;
+        const int i = (start + offset) & mask;
+        const int j = (start + next) & mask;
         const float f = (float) (loopPos - whole);
 
         echoL = (ringL[(size_t) i] * (1.0f - f) + ringL[(size_t) j] * f) * edge;
@@ -145,13 +175,25 @@ StereoSample DelayEngine::process (float left, float right, float sr, const FxPa
 }
 
 //==============================================================================
-void SampleDelayEngine::prepare()
+int SampleDelayEngine::ringSizeFor (float sr) noexcept
 {
-    if (ready)
-        return;
+    // Written before the read: a delay d reads trunc (d) and one more back, behind the
+    // sample just written. No power of two needed: the positions wrap by comparison.
+    const double longest = sampleDelayTarget (10.0f, sr, ringSize - 1);
+    return (int) std::min (std::floor (longest) + 2.0, (double) ringSize);
+}
 
-    ringL.assign ((size_t) ringSize, 0.0f);
-    ringR.assign ((size_t) ringSize, 0.0f);
+void SampleDelayEngine::prepare (float sampleRate)
+{
+    const int newSize = fullSizeRings ? ringSize : ringSizeFor (sampleRate);
+    const bool changedL = vantle::dsp::resizeRing (ringL, newSize);
+    const bool changedR = vantle::dsp::resizeRing (ringR, newSize);
+    if (changedL || changedR)
+    {
+        write = 0;
+        delayL = delayR = 0.0;
+    }
+    size = newSize;
     ready = true;
 }
 
@@ -176,11 +218,10 @@ StereoSample SampleDelayEngine::process (float left, float right, float sr, cons
     ringL[(size_t) write] = finiteOr (left, 0.0f);
     ringR[(size_t) write] = finiteOr (right, 0.0f);
 
-    const auto toSamples = [sr] (float knob)
-    {
-        return std::clamp ((double) finiteOr (knob, 0.0f) * 0.1 * 250.0 * (double) sr / 1000.0,
-                           0.0, (double) (ringSize - 1));
-    };
+    // At most a ring's length back: the same cut as the longest ring's where the knobs
+    // reach it, otherwise beyond the knobs' reach and there only to keep the reads inside.
+    const int longest = size - 1;
+    const auto toSamples = [sr, longest] (float knob) { return sampleDelayTarget (knob, sr, longest); };
 
     const double c = 1.0 - std::exp (-1.0 / ((double) sr * 0.02));
     glide (delayL, toSamples (p.sdelayL), c);
@@ -192,17 +233,17 @@ StereoSample SampleDelayEngine::process (float left, float right, float sr, cons
         const float f = (float) (delay - i);
         int a = write - i;
         if (a < 0)
-            a += ringSize;
+            a += size;
         int b = a - 1;
         if (b < 0)
-            b += ringSize;
+            b += size;
         return ring[(size_t) a] * (1.0f - f) + ring[(size_t) b] * f;
     };
 
     const float yL = read (ringL, delayL);
     const float yR = read (ringR, delayR);
 
-    if (++write >= ringSize)
+    if (++write >= size)
         write = 0;
 
     const float m = 0.1f * finiteOr (p.sdelayMix, 0.0f);
@@ -210,9 +251,9 @@ StereoSample SampleDelayEngine::process (float left, float right, float sr, cons
 }
 
 //==============================================================================
-void DelayEffect::prepare (float)
+void DelayEffect::prepare (float sampleRate)
 {
-    engine.prepare();
+    engine.prepare (sampleRate);
 }
 
 void DelayEffect::reset()
@@ -225,9 +266,9 @@ StereoSample DelayEffect::process (float left, float right, float sampleRate, co
     return engine.process (left, right, sampleRate, p);
 }
 
-void SampleDelayEffect::prepare (float)
+void SampleDelayEffect::prepare (float sampleRate)
 {
-    engine.prepare();
+    engine.prepare (sampleRate);
 }
 
 void SampleDelayEffect::reset()

@@ -9,14 +9,21 @@
 class DelayEngine
 {
 public:
+    // Positions run modulo ringSize whatever the rings' length; the rings hold the longest
+    // time plus the deepest modulation at the prepared rate (a power of two, at most ringSize).
     static constexpr int ringSize = 131072;
     static constexpr int ringMask = ringSize - 1;
+    static int ringSizeFor (float sampleRate) noexcept;
 
-    void prepare();
+    // Preparation thread. Reallocates (and clears) the rings only when their length changes.
+    void prepare (float sampleRate);
     void reset() noexcept;
     StereoSample process (float left, float right, float sampleRate, const FxParams& p) noexcept;
 
     std::vector<float> ringL, ringR;
+    int mask = 0;   // of the rings as allocated
+    // Tests only: the rings at their longest, the reference a shortened ring must match.
+    bool fullSizeRings = false;
     int write = 0;
     float modPhase = 0.0f;
     // Glide and loop positions are double: in float the glide stalls short of long
@@ -35,13 +42,19 @@ public:
 class SampleDelayEngine
 {
 public:
+    // The longest the rings may be; they hold the 250 ms of the knobs' top at the prepared rate.
     static constexpr int ringSize = 22050;
+    static int ringSizeFor (float sampleRate) noexcept;
 
-    void prepare();
+    // Preparation thread. Reallocates (and clears) the rings only when their length changes.
+    void prepare (float sampleRate);
     void reset() noexcept;
     StereoSample process (float left, float right, float sampleRate, const FxParams& p) noexcept;
 
     std::vector<float> ringL, ringR;
+    int size = 0;   // of the rings as allocated
+    // Tests only: the rings at their longest, the reference a shortened ring must match.
+    bool fullSizeRings = false;
     int write = 0;
     // Double, so that a settled glide lands on its target sample exactly.
     double delayL = 0.0, delayR = 0.0;

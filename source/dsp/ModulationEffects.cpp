@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "Random.h"
+#include "RingSize.h"
 
 namespace
 {
@@ -90,14 +91,29 @@ inline float square (float u) noexcept
 }
 } // namespace
 
-//==============================================================================
-void ChorusEffect::prepare (float)
-{
-    if (ready)
-        return;
+// Deepest sweeps the knobs reach (chDetune = knob × 2.4, flngDepth a knob).
+constexpr float deepestChorusDetune = 10.0f * 2.4f;
+constexpr float deepestFlangerDepth = 10.0f;
 
-    ringL.assign ((size_t) ringSize, 0.0f);
-    ringR.assign ((size_t) ringSize, 0.0f);
+//==============================================================================
+int ChorusEffect::ringSizeFor (float sampleRate) noexcept
+{
+    // The taps are read after the write: a delay d reads trunc (d) and one more back.
+    // A spare slot absorbs a knob rounded a step above its top.
+    const float depth = deepestChorusDetune * 2.0f * sampleRate / 1000.0f;
+    const float centre = 7.0f * sampleRate / 1000.0f;
+    const float deepest = std::min (centre + depth, (float) (ringSize - 2));
+    return vantle::dsp::powerOfTwoRing (std::floor ((double) deepest) + 3.0, ringSize);
+}
+
+void ChorusEffect::prepare (float sampleRate)
+{
+    const int size = fullSizeRings ? ringSize : ringSizeFor (sampleRate);
+    const bool changedL = vantle::dsp::resizeRing (ringL, size);
+    const bool changedR = vantle::dsp::resizeRing (ringR, size);
+    if (changedL || changedR)
+        write = 0;
+    mask = size - 1;
     ready = true;
 }
 
@@ -119,7 +135,6 @@ StereoSample ChorusEffect::process (float left, float right, float sampleRate, c
     if (! ready || ! (sampleRate > 0.0f))
         return { left, right };
 
-    constexpr int mask = ringSize - 1;
     ringL[(size_t) write] = finiteOrZero (left);
     ringR[(size_t) write] = finiteOrZero (right);
 
@@ -147,12 +162,29 @@ StereoSample ChorusEffect::process (float left, float right, float sampleRate, c
 }
 
 //==============================================================================
+int FlangerEngine::ringSizeFor (float sampleRate) noexcept
+{
+    // Read before the write: a delay d reads trunc (d) and one more back. The sweep shapes
+    // stay within -1..1; two spare slots absorb rounding steps above the top.
+    const float deepest = std::min (0.0005f * sampleRate + 0.003f * sampleRate * (0.1f * deepestFlangerDepth) * 2.0f,
+                                    (float) (ringSize - 2));
+    return vantle::dsp::powerOfTwoRing (std::floor ((double) deepest) + 3.0, ringSize);
+}
+
+void FlangerEngine::prepare (float sampleRate)
+{
+    const int size = fullSizeRing ? ringSize : ringSizeFor (sampleRate);
+    if (vantle::dsp::resizeRing (ring, size))
+        write = 0;
+    mask = size - 1;
+    ready = true;
+}
+
 void FlangerEngine::prepare()
 {
-    if (ready)
-        return;
-
-    ring.assign ((size_t) ringSize, 0.0f);
+    if (vantle::dsp::resizeRing (ring, ringSize))
+        write = 0;
+    mask = ringSize - 1;
     ready = true;
 }
 
@@ -188,7 +220,6 @@ float FlangerEngine::process (float x, float sampleRate, const FlangerParams& pa
                                     (float) (ringSize - 2));
     const float k = (params.flngFeedback - 5.0f) * 0.18f;
 
-    constexpr int mask = ringSize - 1;
     const float y = readRing (ring, write, mask, delay);
 
     ring[(size_t) write] = finiteOrZero (limit (x + y * k));
@@ -198,10 +229,10 @@ float FlangerEngine::process (float x, float sampleRate, const FlangerParams& pa
     return limit (x * (1.0f - m) + (x + y) * 0.5f * m);
 }
 
-void FlangerEffect::prepare (float)
+void FlangerEffect::prepare (float sampleRate)
 {
-    flangerL.prepare();
-    flangerR.prepare();
+    flangerL.prepare (sampleRate);
+    flangerR.prepare (sampleRate);
 }
 
 void FlangerEffect::reset()

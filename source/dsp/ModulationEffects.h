@@ -9,15 +9,21 @@
 class ChorusEffect
 {
 public:
+    // The longest the rings may be; they hold the deepest sweep (55 ms) at the prepared rate.
     static constexpr int ringSize = 65536;
+    static int ringSizeFor (float sampleRate) noexcept;
 
+    // Preparation thread. Reallocates (and clears) the rings only when their length changes.
     void prepare (float sampleRate);
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
     std::vector<float> ringL, ringR;
     int write = 0;
+    int mask = 0;
     float phase[2] { 0.0f, 0.0f };   // left and right sweep, radians
+    // Tests only: the rings at their longest, the reference a shortened ring must match.
+    bool fullSizeRings = false;
     bool ready = false;
 };
 
@@ -25,14 +31,22 @@ public:
 class FlangerEngine
 {
 public:
+    // The longest the ring may be; it holds the deepest sweep (6.5 ms) at the prepared rate.
     static constexpr int ringSize = 8192;
+    static int ringSizeFor (float sampleRate) noexcept;
 
+    // Preparation thread. Reallocates (and clears) the ring only when its length changes.
+    void prepare (float sampleRate);
+    // Without a rate: the longest ring, which serves any rate.
     void prepare();
     void reset();
     float process (float x, float sampleRate, const FlangerParams& params, double bpm) noexcept;
 
     std::vector<float> ring;
     int write = 0;
+    int mask = 0;
+    // Tests only: the ring at its longest, the reference a shortened ring must match.
+    bool fullSizeRing = false;
     float phase = 0.0f;
     float randomTarget = 0.0f;
     float randomSmoothed = 0.0f;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RingSize.h"
+
 namespace
 {
 constexpr int scaleSteps[7][15] = {
@@ -166,10 +168,10 @@ float DelayPitchShifter::readCubic (const std::vector<float>& ring, double readO
     const int n = (int) fl;
     const float t = (float) (x - fl);
 
-    const float p0 = ring[(size_t) ((n - 1) & mask)];
-    const float p1 = ring[(size_t) (n & mask)];
-    const float p2 = ring[(size_t) ((n + 1) & mask)];
-    const float p3 = ring[(size_t) ((n + 2) & mask)];
+    const float p0 = ring[(size_t) ((n - 1) & ringMask)];
+    const float p1 = ring[(size_t) (n & ringMask)];
+    const float p2 = ring[(size_t) ((n + 1) & ringMask)];
+    const float p3 = ring[(size_t) ((n + 2) & ringMask)];
 
     const float c1 = 0.5f * (p2 - p0);
     const float c2 = p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3;
@@ -201,7 +203,7 @@ double DelayPitchShifter::findSplice (bool tooClose) const
         best = 4;
     }
 
-    const auto mono = [this] (int i) { return ringL[(size_t) (i & mask)] + ringR[(size_t) (i & mask)]; };
+    const auto mono = [this] (int i) { return ringL[(size_t) (i & ringMask)] + ringR[(size_t) (i & ringMask)]; };
 
     double refEnergy = 1.0e-12;
     for (int j = 0; j < n; ++j)
@@ -260,6 +262,19 @@ int HarmonizerEngine::semitones (const HarmParams& p) noexcept
     return scaleSteps[row][column];
 }
 
+int HarmonizerEngine::ringSizeFor (float window, double sampleRate, int positionRange) noexcept
+{
+    const int step = std::max (1, (int) std::round (sampleRate / 12000.0));
+    const float farthest = window + 3.0f;   // maxOffset
+
+    // A cubic read at offset o reaches ceil (o) + 1 back. The splice search compares
+    // n points, step apart, from up to trunc (maxOffset) back.
+    const int points = std::max ((int) (0.4f * window) / step, 8);
+    const double heads = std::ceil ((double) farthest) + 1.0;
+    const double search = (double) (int) farthest + (double) (points - 1) * step;
+    return vantle::dsp::powerOfTwoRing (std::max (heads, search) + 1.0, positionRange);
+}
+
 void HarmonizerEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
@@ -269,8 +284,6 @@ void HarmonizerEngine::prepare (double newSampleRate)
     while (size < needed)
         size <<= 1;
     mask = size - 1;
-    ringL = std::vector<float> ((size_t) size, 0.0f);
-    ringR = std::vector<float> ((size_t) size, 0.0f);
 
     ratioCoef = 1.0 - std::exp (-1.0 / (sampleRate * 0.008));
     searchStep = std::max (1, (int) std::round (sampleRate / 12000.0));
@@ -278,6 +291,12 @@ void HarmonizerEngine::prepare (double newSampleRate)
     window = std::max (256.0f, std::min ((float) (size / 2 - 16), (float) (windowMs * 0.001 * sampleRate)));
     fadeLength = window * 0.25f;
     maxOffset = window + 3.0f;
+
+    const int slots = fullSizeRings ? size : ringSizeFor (window, sampleRate, size);
+    for (auto* ring : { &ringL, &ringR })
+        if (! vantle::dsp::resizeRing (*ring, slots))
+            std::fill (ring->begin(), ring->end(), 0.0f);
+    ringMask = slots - 1;
 
     write = 0;
     ratioSet = false;
@@ -316,8 +335,8 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
         target = std::exp2 ((double) st / 12.0);
     }
 
-    ringL[(size_t) write] = std::isfinite (left) ? left : 0.0f;
-    ringR[(size_t) write] = std::isfinite (right) ? right : 0.0f;
+    ringL[(size_t) (write & ringMask)] = std::isfinite (left) ? left : 0.0f;
+    ringR[(size_t) (write & ringMask)] = std::isfinite (right) ? right : 0.0f;
 
     if (! ratioSet)
     {

@@ -43,8 +43,11 @@ public:
 
     std::vector<float> ringL, ringR;
     double sampleRate = 48000.0;
+    // Positions run modulo size (a quarter second, which also bounds the window); the rings
+    // hold only what the window lets the heads and the splice search reach, ringMask + 1 slots.
     int size = 0;
     int mask = 0;
+    int ringMask = 0;
     int write = 0;
     int searchStep = 4;
     float window = 2400.0f;
@@ -65,6 +68,12 @@ public:
     // Interval in whole semitones before detune: a scale step of modes 0..6, or chromatic from mode 7 on.
     static int semitones (const HarmParams& p) noexcept;
 
+    // Ring length for a window (in samples) at a rate: the oldest sample a head or the
+    // splice search reads, plus the one written now; a power of two, at most the position range.
+    static int ringSizeFor (float window, double sampleRate, int positionRange) noexcept;
+
+    // Preparation thread. Re-derives everything and clears the rings, reallocating them
+    // only when their length changes.
     void prepare (double newSampleRate);
     void reset();
     StereoSample process (float left, float right, const HarmParams& p) noexcept;
@@ -73,6 +82,8 @@ public:
     double ratioCoef = 0.003;
     bool ratioSet = false;
     float windowMs = 50.0f;
+    // Tests only: rings over the whole position range, the reference shortened rings must match.
+    bool fullSizeRings = false;
     bool ready = false;
 };
 

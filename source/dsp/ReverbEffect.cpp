@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RingSize.h"
+
 namespace
 {
 // NaN lands on the lower bound, so a poisoned value never slips through a limit.
@@ -14,18 +16,68 @@ inline float limit (float v, float lo, float hi) noexcept
 constexpr float twoPi = 6.2831855f;
 constexpr float combCoefficients[4] { 0.2971f, 0.3517f, 0.41f, 0.476f };
 constexpr int allpassDelays[2] { 113, 337 };
+constexpr float longestLength = 8.0f;
+constexpr float longestSegmentLength = 65536.0f;
+
+// The comb delay as processSchroeder forms it.
+inline int combDelay (float c, int k, float sampleRate, int m) noexcept
+{
+    const float base = limit (c * combCoefficients[k] * sampleRate * 0.1f, 0.0f, (float) SchroederReverb::ringMask);
+    return std::clamp ((int) base + m, 64, SchroederReverb::ringMask);
+}
+
+// The reverse segment length as processReverse forms it.
+inline int segmentLength (float len, float sampleRate) noexcept
+{
+    return (int) limit (2.0f * len * sampleRate, 1024.0f, longestSegmentLength);
+}
 } // namespace
 
-void SchroederReverb::prepare()
+int SchroederReverb::combSizeFor (int k, float sampleRate) noexcept
 {
-    if (ready)
-        return;
+    // Read before the write, so a delay of D needs D slots.
+    const int longest = combDelay (std::max (0.4f * longestLength, 0.02f), k, sampleRate, 20);
+    return vantle::dsp::powerOfTwoRing ((double) longest, ringSize);
+}
 
-    for (auto& ring : comb)
-        ring.assign ((size_t) ringSize, 0.0f);
-    for (auto& ring : allpass)
-        ring.assign ((size_t) ringSize, 0.0f);
-    reverseRing.assign ((size_t) ringSize, 0.0f);
+int SchroederReverb::allpassSizeFor (int k) noexcept
+{
+    return vantle::dsp::powerOfTwoRing ((double) allpassDelays[k], ringSize);
+}
+
+int SchroederReverb::reverseSizeFor (float sampleRate) noexcept
+{
+    // Read 2 × count behind the sample just written, the count staying below the segment length.
+    const int n = segmentLength (longestLength, sampleRate);
+    return vantle::dsp::powerOfTwoRing (2.0 * (double) n - 1.0, ringSize);
+}
+
+void SchroederReverb::prepare (float sampleRate)
+{
+    const auto sized = [this] (int size) { return fullSizeRings ? ringSize : size; };
+
+    for (int k = 0; k < 4; ++k)
+    {
+        if (vantle::dsp::resizeRing (comb[(size_t) k], sized (combSizeFor (k, sampleRate))))
+            combPos[k] = 0;
+        combMask[k] = (int) comb[(size_t) k].size() - 1;
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        if (vantle::dsp::resizeRing (allpass[(size_t) k], sized (allpassSizeFor (k))))
+            allpassPos[k] = 0;
+        allpassMask[k] = (int) allpass[(size_t) k].size() - 1;
+    }
+
+    if (vantle::dsp::resizeRing (reverseRing, sized (reverseSizeFor (sampleRate))))
+    {
+        reverseWrite = 0;
+        reverseCount = 0;
+        reverseStart = 0;
+    }
+    reverseMask = (int) reverseRing.size() - 1;
+
     ready = true;
 }
 
@@ -73,13 +125,13 @@ float SchroederReverb::processSchroeder (float x, float sampleRate, float length
     float sum = 0.0f;
     for (int k = 0; k < 4; ++k)
     {
-        const float base = limit (c * combCoefficients[k] * sampleRate * 0.1f, 0.0f, (float) ringMask);
-        const int delay = std::clamp ((int) base + m, 64, ringMask);
+        const int delay = combDelay (c, k, sampleRate, m);
         auto& ring = comb[(size_t) k];
+        const int mask = combMask[k];
         const int pos = combPos[k];
-        const float y = limit (ring[(size_t) ((pos - delay) & ringMask)], -0.95f, 0.95f);
+        const float y = limit (ring[(size_t) ((pos - delay) & mask)], -0.95f, 0.95f);
         ring[(size_t) pos] = 0.5f * x + g * y;
-        combPos[k] = (pos + 1) & ringMask;
+        combPos[k] = (pos + 1) & mask;
         sum += y;
     }
 
@@ -88,18 +140,19 @@ float SchroederReverb::processSchroeder (float x, float sampleRate, float length
     {
         auto& ring = allpass[(size_t) k];
         const int pos = allpassPos[k];
-        const float d = ring[(size_t) ((pos - allpassDelays[k]) & ringMask)];
+        const int mask = allpassMask[k];
+        const float d = ring[(size_t) ((pos - allpassDelays[k]) & mask)];
         ring[(size_t) pos] = in + 0.5f * d;
         in = d - 0.5f * in;
-        allpassPos[k] = (pos + 1) & ringMask;
+        allpassPos[k] = (pos + 1) & mask;
     }
 
     return limit (in, -1.0f, 1.0f);
 }
 
-void ReverbEffect::prepare (float)
+void ReverbEffect::prepare (float sampleRate)
 {
-    schroeder.prepare();
+    schroeder.prepare (sampleRate);
 }
 
 void ReverbEffect::reset()
@@ -111,11 +164,11 @@ float ReverbEffect::processReverse (float mono, float sampleRate, float length) 
 {
     auto& s = schroeder;
     const float len = std::max (length, 0.05f);
-    const int n = (int) limit (2.0f * len * sampleRate, 1024.0f, 65536.0f);
+    const int n = segmentLength (len, sampleRate);
 
     const float r = s.processSchroeder (mono, sampleRate, len, 0.0f);
     s.reverseRing[(size_t) s.reverseWrite] = r;
-    s.reverseWrite = (s.reverseWrite + 1) & SchroederReverb::ringMask;
+    s.reverseWrite = (s.reverseWrite + 1) & s.reverseMask;
 
     if (++s.reverseCount >= n)
     {
@@ -124,7 +177,7 @@ float ReverbEffect::processReverse (float mono, float sampleRate, float length) 
     }
 
     // The segment before reverseStart, from its end backwards.
-    const float v = s.reverseRing[(size_t) ((s.reverseStart - 1 - s.reverseCount) & SchroederReverb::ringMask)];
+    const float v = s.reverseRing[(size_t) ((s.reverseStart - 1 - s.reverseCount) & s.reverseMask)];
 
     const float fade = (float) n * 0.1f;
     const float p = (float) s.reverseCount;

@@ -10,10 +10,18 @@
 class SchroederReverb
 {
 public:
+    // The longest a ring may be; each is only as long as its delay can reach at the prepared rate.
     static constexpr int ringSize = 131072;
     static constexpr int ringMask = ringSize - 1;
 
-    void prepare();
+    // Ring lengths: a comb holds its delay at length 8 with the full wobble, an allpass
+    // its fixed delay, the reverse ring the segment playing backwards plus the one recording.
+    static int combSizeFor (int comb, float sampleRate) noexcept;
+    static int allpassSizeFor (int allpass) noexcept;
+    static int reverseSizeFor (float sampleRate) noexcept;
+
+    // Preparation thread. Reallocates (and clears) only a ring whose length changes.
+    void prepare (float sampleRate);
     void reset() noexcept;
     float processSchroeder (float x, float sampleRate, float length, float mod) noexcept;
 
@@ -27,6 +35,11 @@ public:
     int reverseStart = 0;
     float modPhase = 0.0f;
     float gateGain = 0.0f;
+    int combMask[4] {};
+    int allpassMask[2] {};
+    int reverseMask = 0;
+    // Tests only: every ring at its longest, the reference a shortened ring must match.
+    bool fullSizeRings = false;
     bool ready = false;
 };
 

@@ -6,6 +6,7 @@
 
 #include "dsp/DelayEffects.h"
 #include "support/AllocationCounter.h"
+#include "support/RingComparison.h"
 #include "support/Signals.h"
 
 namespace
@@ -422,4 +423,107 @@ TEST (DelayEffects, ProcessingDoesNotAllocate)
     delay.reset();
     sampleDelay.reset();
     EXPECT_EQ (scope.count(), 0u);
+}
+
+//==============================================================================
+TEST (DelayEffect, LoopReplaysOnlyTheCapturedStretch)
+{
+    // Ones fill every slot, then silence longer than the loop: the captured stretch is
+    // silent, and so must every pass be, also where the read runs past its last sample
+    // (T = 16252.32 at knob 3.3) and at a speed that reads between samples.
+    DelayEffect fx;
+    fx.prepare (sr);
+    run (fx, std::vector<float> (140000, 1.0f), delayParams (3.3f, 0.0f, 1.0f));
+    run (fx, std::vector<float> (30000, 0.0f), delayParams (3.3f, 0.0f, 1.0f));
+
+    const auto once = run (fx, std::vector<float> (40000, 0.0f), delayParams (3.3f, 0.0f, 1.0f, true));
+    const auto faster = run (fx, std::vector<float> (40000, 0.0f), delayParams (2.0f, 0.0f, 1.0f, true));
+    EXPECT_EQ (testing_support::peak (once), 0.0f);
+    EXPECT_EQ (testing_support::peak (faster), 0.0f);
+}
+
+TEST (DelayEffects, RateSizedRingsSoundLikeTheLongestRings)
+{
+    for (const float rate : testing_support::ringTestRates)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+
+        // The longest time with the deepest modulation (at its peak after 5 s) and feedback,
+        // then a loop of it played at three speeds.
+        DelayEffect delay, delayLongest;
+        delayLongest.engine.fullSizeRings = true;
+        delay.prepare (rate);
+        delayLongest.prepare (rate);
+        const int echo = (int) (6.0f * rate);
+        const auto deepest = [echo, rate] (int i)
+        {
+            const bool loop = i >= echo;
+            const float knob = i < echo + (int) rate ? 10.0f : (i < echo + (int) (1.5f * rate) ? 3.3f : 10.0f);
+            auto p = delayParams (knob, 0.7f, 1.0f, loop);
+            p.dlyMod = 1.0f;
+            return p;
+        };
+        EXPECT_EQ (testing_support::firstDifference (delay, delayLongest, echo + (int) (2.5f * rate), rate, deepest), -1);
+
+        // Both knobs at their top, then the left gliding down.
+        SampleDelayEffect sampleDelay, sampleDelayLongest;
+        sampleDelayLongest.engine.fullSizeRings = true;
+        sampleDelay.prepare (rate);
+        sampleDelayLongest.prepare (rate);
+        const auto far = [rate] (int i) { return sampleDelayParams (i < (int) rate ? 10.0f : 4.0f, 10.0f, 10.0f); };
+        EXPECT_EQ (testing_support::firstDifference (sampleDelay, sampleDelayLongest, (int) (1.5f * rate), rate, far), -1);
+    }
+}
+
+TEST (DelayEffects, RingsFollowThePreparedRate)
+{
+    // Delay: 1024 ms plus 20 ms of modulation, a power of two; sample delay: 250 ms and
+    // two slots, at most 22050.
+    struct Case { float rate; size_t delay, sampleDelay; };
+    const Case cases[] { { 44100.0f, 65536, 11027 }, { 48000.0f, 65536, 12002 }, { 96000.0f, 131072, 22050 }, { 192000.0f, 131072, 22050 } };
+    for (const auto& c : cases)
+    {
+        DelayEffect delay;
+        SampleDelayEffect sampleDelay;
+        delay.prepare (c.rate);
+        sampleDelay.prepare (c.rate);
+        EXPECT_EQ (delay.engine.ringL.size(), c.delay) << c.rate;
+        EXPECT_EQ (delay.engine.ringR.size(), c.delay) << c.rate;
+        EXPECT_EQ (sampleDelay.engine.ringL.size(), c.sampleDelay) << c.rate;
+        EXPECT_EQ (sampleDelay.engine.ringR.size(), c.sampleDelay) << c.rate;
+    }
+
+    DelayEffect delay;
+    SampleDelayEffect sampleDelay;
+    delay.prepare (sr);
+    sampleDelay.prepare (sr);
+    const auto in = testing_support::noise (20000, 0.5f, 4);
+    run (delay, in, delayParams (2.0f, 0.5f, 0.5f));
+    run (sampleDelay, in, sampleDelayParams (8.0f, 8.0f, 5.0f));
+
+    // The same length keeps the rings and what they hold.
+    const auto* delayData = delay.engine.ringL.data();
+    delay.prepare (44100.0f);
+    EXPECT_EQ (delay.engine.ringL.data(), delayData);
+    EXPECT_GT (testing_support::peak (delay.engine.ringL), 0.0f);
+    const auto* sampleDelayData = sampleDelay.engine.ringL.data();
+    sampleDelay.prepare (sr);
+    EXPECT_EQ (sampleDelay.engine.ringL.data(), sampleDelayData);
+    EXPECT_GT (testing_support::peak (sampleDelay.engine.ringL), 0.0f);
+
+    // Another length reallocates, cleared, with the positions back at the start.
+    delay.prepare (96000.0f);
+    sampleDelay.prepare (44100.0f);
+    EXPECT_EQ (delay.engine.ringL.capacity(), 131072u);
+    EXPECT_EQ (testing_support::peak (delay.engine.ringR), 0.0f);
+    EXPECT_EQ (sampleDelay.engine.ringL.capacity(), 11027u);
+    EXPECT_EQ (testing_support::peak (sampleDelay.engine.ringR), 0.0f);
+    EXPECT_EQ (sampleDelay.engine.write, 0);
+    EXPECT_EQ (sampleDelay.engine.delayL, 0.0);
+
+    // A knob beyond its range at a rate above the prepared one still reads inside the rings.
+    auto beyond = sampleDelayParams (100.0f, 100.0f, 10.0f);
+    const auto out = run (sampleDelay, in, beyond, 192000.0f);
+    for (float s : out)
+        ASSERT_TRUE (std::isfinite (s));
 }

@@ -8,6 +8,7 @@
 
 #include "dsp/ModulationEffects.h"
 #include "support/AllocationCounter.h"
+#include "support/RingComparison.h"
 #include "support/Signals.h"
 
 using namespace testing_support;
@@ -532,4 +533,82 @@ TEST (ModulationSweep, RandomShapeDrawsOncePerPeriodAndGlidesInTwentyMs)
     for (int n = 1; n < 960; ++n)
         flanger.process (0.0f, 48000.0f, still, 0.0);
     EXPECT_NEAR (flanger.randomSmoothed, target * (1.0 - std::exp (-1.0)), 1.0e-3);
+}
+
+//==============================================================================
+TEST (RateSizedRings, ChorusAndFlangerSoundLikeTheirLongestRings)
+{
+    for (const float rate : ringTestRates)
+    {
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+
+        // The deepest sweep: both taps pass their farthest point within 1.5 s.
+        ChorusEffect chorus, chorusLongest;
+        chorusLongest.fullSizeRings = true;
+        chorus.prepare (rate);
+        chorusLongest.prepare (rate);
+        chorus.reset();
+        chorusLongest.reset();
+        ASSERT_LT (chorus.ringL.size(), chorusLongest.ringL.size());
+        const auto deepChorus = [] (int) { return chorusParams (10.0f, 10.0f); };
+        EXPECT_EQ (firstDifference (chorus, chorusLongest, (int) (1.5f * rate), rate, deepChorus), -1);
+
+        // Full depth and feedback at the fastest sweep, every shape but the random one
+        // (its draws are process-wide, so the two flangers would not share them).
+        for (int shape : { 0, 1, 2, 4, 5 })
+        {
+            SCOPED_TRACE (testing::Message() << "shape " << shape);
+            FlangerEffect flanger, flangerLongest;
+            flangerLongest.flangerL.fullSizeRing = flangerLongest.flangerR.fullSizeRing = true;
+            flanger.prepare (rate);
+            flangerLongest.prepare (rate);
+            ASSERT_LT (flanger.flangerL.ring.size(), flangerLongest.flangerL.ring.size());
+            const auto deepFlanger = [shape] (int) { return flangerParams (10.0f, 10.0f, 10.0f, 10.0f, shape); };
+            EXPECT_EQ (firstDifference (flanger, flangerLongest, (int) (0.3f * rate), rate, deepFlanger), -1);
+        }
+    }
+}
+
+TEST (RateSizedRings, ChorusAndFlangerFollowThePreparedRate)
+{
+    // Chorus: 7 + 2 × 24 ms, two taps; flanger: 0.5 + 6 ms, two taps.
+    struct Case { float rate; size_t chorus, flanger; };
+    const Case cases[] { { 44100.0f, 4096, 512 }, { 48000.0f, 4096, 512 }, { 96000.0f, 8192, 1024 }, { 192000.0f, 16384, 2048 } };
+    for (const auto& c : cases)
+    {
+        ChorusEffect chorus;
+        FlangerEffect flanger;
+        chorus.prepare (c.rate);
+        flanger.prepare (c.rate);
+        EXPECT_EQ (chorus.ringL.size(), c.chorus) << c.rate;
+        EXPECT_EQ (chorus.ringR.size(), c.chorus) << c.rate;
+        EXPECT_EQ (flanger.flangerL.ring.size(), c.flanger) << c.rate;
+        EXPECT_EQ (flanger.flangerR.ring.size(), c.flanger) << c.rate;
+    }
+
+    // The same lengths keep the rings and their contents; others reallocate, cleared.
+    ChorusEffect chorus;
+    FlangerEffect flanger;
+    chorus.prepare (48000.0f);
+    flanger.prepare (48000.0f);
+    const auto in = noise (3000, 0.5f, 8);
+    run (chorus, in, in, 48000.0f, chorusParams (5.0f, 5.0f));
+    run (flanger, in, in, 48000.0f, flangerParams (3.0f, 5.0f, 5.0f, 5.0f));
+    const auto* chorusData = chorus.ringL.data();
+    const auto* flangerData = flanger.flangerL.ring.data();
+    chorus.prepare (44100.0f);
+    flanger.prepare (44100.0f);
+    EXPECT_EQ (chorus.ringL.data(), chorusData);
+    EXPECT_EQ (flanger.flangerL.ring.data(), flangerData);
+    EXPECT_GT (peak (chorus.ringL), 0.0f);
+    EXPECT_GT (peak (flanger.flangerL.ring), 0.0f);
+
+    chorus.prepare (192000.0f);
+    flanger.prepare (192000.0f);
+    EXPECT_EQ (chorus.ringR.capacity(), 16384u);
+    EXPECT_EQ (flanger.flangerR.ring.capacity(), 2048u);
+    EXPECT_EQ (peak (chorus.ringL), 0.0f);
+    EXPECT_EQ (peak (flanger.flangerL.ring), 0.0f);
+    EXPECT_EQ (chorus.write, 0);
+    EXPECT_EQ (flanger.flangerL.write, 0);
 }

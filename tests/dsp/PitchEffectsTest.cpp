@@ -6,6 +6,7 @@
 
 #include "dsp/PitchEffects.h"
 #include "support/AllocationCounter.h"
+#include "support/RingComparison.h"
 #include "support/Signals.h"
 
 using namespace testing_support;
@@ -494,12 +495,14 @@ TEST (Harmonizer, CrossfadeHandsOverWithoutASkip)
 
 TEST (Harmonizer, PrepareDerivesRingAndWindowFromRateAndBand)
 {
-    struct Case { float sampleRate; float windowMs; int size; float window; int step; };
+    // size: the position range; ring: what the window lets the heads and the search reach,
+    // 1.4 windows back (maxOffset, then 0.4 windows of search points).
+    struct Case { float sampleRate; float windowMs; int size; int ring; float window; int step; };
     const Case cases[] = {
-        { 48000.0f, 80.0f, 16384, 3840.0f, 4 },   { 48000.0f, 50.0f, 16384, 2400.0f, 4 },
-        { 48000.0f, 30.0f, 16384, 1440.0f, 4 },   { 44100.0f, 80.0f, 16384, 3528.0f, 4 },
-        { 96000.0f, 50.0f, 32768, 4800.0f, 8 },   { 192000.0f, 80.0f, 65536, 15360.0f, 16 },
-        { 22050.0f, 30.0f, 8192, 661.5f, 2 },     { 8000.0f, 30.0f, 2048, 256.0f, 1 },
+        { 48000.0f, 80.0f, 16384, 8192, 3840.0f, 4 },    { 48000.0f, 50.0f, 16384, 4096, 2400.0f, 4 },
+        { 48000.0f, 30.0f, 16384, 2048, 1440.0f, 4 },    { 44100.0f, 80.0f, 16384, 8192, 3528.0f, 4 },
+        { 96000.0f, 50.0f, 32768, 8192, 4800.0f, 8 },    { 192000.0f, 80.0f, 65536, 32768, 15360.0f, 16 },
+        { 22050.0f, 30.0f, 8192, 1024, 661.5f, 2 },      { 8000.0f, 30.0f, 2048, 512, 256.0f, 1 },
     };
 
     for (const auto& c : cases)
@@ -510,9 +513,10 @@ TEST (Harmonizer, PrepareDerivesRingAndWindowFromRateAndBand)
         fx.prepare (c.sampleRate);
         const auto& h = fx.harmonizer;
         EXPECT_EQ (h.size, c.size);
-        EXPECT_EQ ((int) h.ringL.size(), c.size);
-        EXPECT_EQ ((int) h.ringR.size(), c.size);
+        EXPECT_EQ ((int) h.ringL.size(), c.ring);
+        EXPECT_EQ ((int) h.ringR.size(), c.ring);
         EXPECT_EQ (h.mask, c.size - 1);
+        EXPECT_EQ (h.ringMask, c.ring - 1);
         EXPECT_FLOAT_EQ (h.window, c.window);
         EXPECT_FLOAT_EQ (h.fadeLength, c.window * 0.25f);
         EXPECT_FLOAT_EQ (h.maxOffset, c.window + 3.0f);
@@ -534,7 +538,7 @@ TEST (Harmonizer, SecondPrepareAtAnotherRateRederivesEverything)
     fx.prepare (96000.0f);
     const auto& h = fx.harmonizer;
     EXPECT_EQ (h.size, 32768);
-    EXPECT_EQ ((int) h.ringL.size(), 32768);
+    EXPECT_EQ ((int) h.ringL.size(), 16384);
     EXPECT_FLOAT_EQ (h.window, 7680.0f);
     EXPECT_EQ (h.write, 0);
     EXPECT_FALSE (h.ratioSet);
@@ -543,7 +547,7 @@ TEST (Harmonizer, SecondPrepareAtAnotherRateRederivesEverything)
 
     fx.prepare (44100.0f);
     EXPECT_EQ (h.size, 16384);
-    EXPECT_EQ (h.ringL.capacity(), 16384u);
+    EXPECT_EQ (h.ringL.capacity(), 8192u);
     EXPECT_FLOAT_EQ (h.window, 3528.0f);
 }
 
@@ -640,4 +644,30 @@ TEST (PitchEffects, ProcessingDoesNotAllocate)
     doubler.reset();
     harmonizer.reset();
     EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST (Harmonizer, RateSizedRingsSoundLikeRingsOverTheWholePositionRange)
+{
+    // Two octaves up drives the head into the write point and the splice search to its
+    // farthest candidates; an octave down drifts the head out to the window's end.
+    for (const float rate : ringTestRates)
+    {
+        for (const float windowMs : { 80.0f, 30.0f })
+        {
+            for (const float interval : { 24.0f, 0.0f })
+            {
+                SCOPED_TRACE (::testing::Message() << rate << " Hz, " << windowMs << " ms, interval " << interval);
+                HarmonizerEffect shortened, longest;
+                longest.harmonizer.fullSizeRings = true;
+                for (auto* fx : { &shortened, &longest })
+                {
+                    fx->setWindowMs (windowMs);
+                    fx->prepare (rate);
+                }
+                ASSERT_LT (shortened.harmonizer.ringL.size(), longest.harmonizer.ringL.size());
+                const auto params = [interval] (int) { return harmonizerParams (7, interval, 10.0f, 10.0f); };
+                EXPECT_EQ (firstDifference (shortened, longest, (int) (0.4f * rate), rate, params), -1);
+            }
+        }
+    }
 }

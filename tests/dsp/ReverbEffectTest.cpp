@@ -7,6 +7,7 @@
 
 #include "dsp/ReverbEffect.h"
 #include "support/AllocationCounter.h"
+#include "support/RingComparison.h"
 #include "support/Signals.h"
 
 namespace
@@ -259,4 +260,69 @@ TEST (ReverbEffect, ProcessingDoesNotAllocate)
     }
     fx->reset();
     EXPECT_EQ (scope.count(), 0u);
+}
+
+TEST (ReverbEffect, RateSizedRingsSoundLikeTheLongestRings)
+{
+    // Length 8 with the full wobble reaches deepest into the combs; then the length steps
+    // through its range, so that every comb delay is read across the rings' wrap.
+    for (const float rate : testing_support::ringTestRates)
+    {
+        for (int mode : { 0, 1, 2 })
+        {
+            SCOPED_TRACE (testing::Message() << rate << " Hz, mode " << mode);
+            auto shortened = std::make_unique<ReverbEffect>();
+            auto longest = std::make_unique<ReverbEffect>();
+            longest->schroeder.fullSizeRings = true;
+            shortened->prepare (rate);
+            longest->prepare (rate);
+            ASSERT_LT (shortened->schroeder.comb[3].size(), longest->schroeder.comb[3].size());
+            ASSERT_LT (shortened->schroeder.allpass[1].size(), longest->schroeder.allpass[1].size());
+
+            const int settle = (int) rate;
+            const auto at = [&] (int i)
+            {
+                const float len = i < settle ? 8.0f : 0.1f + 7.9f * (float) ((i / 1000) % 7) / 6.0f;
+                return reverbParams (mode, 1.0f, len, 1.0f);
+            };
+            EXPECT_EQ (testing_support::firstDifference (*shortened, *longest, (int) (1.5f * rate), rate, at), -1);
+        }
+    }
+}
+
+TEST (ReverbEffect, RingsFollowThePreparedRate)
+{
+    // Longest comb at length 8: trunc (3.2 × 0.476 × rate × 0.1) + 20 samples of wobble.
+    struct Case { float rate; int comb; };
+    const Case cases[] { { 44100.0f, 8192 }, { 48000.0f, 8192 }, { 96000.0f, 16384 }, { 192000.0f, 32768 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz");
+        ReverbEffect fx;
+        fx.prepare (c.rate);
+        for (const auto& ring : fx.schroeder.comb)
+            EXPECT_EQ (ring.size(), (size_t) c.comb);
+        EXPECT_EQ (fx.schroeder.allpass[0].size(), 128u);
+        EXPECT_EQ (fx.schroeder.allpass[1].size(), 512u);
+        // Two segments of 65536 at every rate above 4096 Hz.
+        EXPECT_EQ (fx.schroeder.reverseRing.size(), 131072u);
+    }
+
+    // A rate needing the same lengths keeps the rings and what they hold.
+    auto fx = preparedReverb();
+    run (*fx, testing_support::noise (4000, 0.5f, 3), reverbParams (0, 1.0f, 1.0f, 0.0f));
+    const auto* before = fx->schroeder.comb[0].data();
+    const auto held = testing_support::peak (fx->schroeder.comb[0]);
+    fx->prepare (44100.0f);
+    EXPECT_EQ (fx->schroeder.comb[0].data(), before);
+    EXPECT_EQ (testing_support::peak (fx->schroeder.comb[0]), held);
+
+    // One needing other lengths reallocates them, cleared, and gives back the old memory.
+    fx->prepare (96000.0f);
+    EXPECT_EQ (fx->schroeder.comb[0].capacity(), 16384u);
+    EXPECT_EQ (testing_support::peak (fx->schroeder.comb[0]), 0.0f);
+    EXPECT_EQ (fx->schroeder.combPos[0], 0);
+    const auto out = run (*fx, testing_support::noise (2000, 0.5f, 3), reverbParams (0, 1.0f, 1.0f, 0.0f), 96000.0f);
+    EXPECT_GT (testing_support::peak (out), 0.0f);
 }

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+namespace vantle::dsp
+{
+// The shortest power of two holding `slots` entries, never more than `cap` (a power of two).
+// Rings that mask their positions need a power of two; a full cap keeps the sound of a
+// ring that never shrinks.
+inline int powerOfTwoRing (double slots, int cap) noexcept
+{
+    if (! (slots < (double) cap))
+        return cap;
+
+    int size = 1;
+    while ((double) size < slots)
+        size <<= 1;
+    return size;
+}
+
+// Preparation thread only. Reallocates a ring whose length changes (releasing the old
+// memory) and keeps one whose length stays; true when it was reallocated.
+inline bool resizeRing (std::vector<float>& ring, int size)
+{
+    if ((int) ring.size() == size && (int) ring.capacity() == size)
+        return false;
+
+    std::vector<float> (static_cast<size_t> (size), 0.0f).swap (ring);
+    return true;
+}
+} // namespace vantle::dsp
