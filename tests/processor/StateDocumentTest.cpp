@@ -456,3 +456,32 @@ TEST (StateDocument, SavingOnAHostThreadWhileTheMessageThreadEdits)
     restore (*p, doc);
     EXPECT_EQ (saveText (*p), doc);
 }
+
+TEST (StateDocument, RestoreAndSwapLoadTheResponsesTheirSlotsName)
+{
+    auto source = makePrepared();
+    source->setFxType (0, 1, fxConvolution);
+    source->setFxType (2, 4, fxConvolution);   // moves to slot 0 of band 2 on restore
+    setParam (*source, "convIR0_1", 3.0f);
+    setParam (*source, "convRev0_1", 1.0f);
+    setParam (*source, "convIR2_4", 6.0f);
+    setParam (*source, "convDecay2_4", 4.0f);
+    const auto doc = saveText (*source);
+
+    auto p = makePrepared();
+    restore (*p, doc);
+    const auto& conv01 = p->bands[0].slots[1].conv;
+    EXPECT_EQ (conv01.loadedIndex, 3);
+    EXPECT_TRUE (conv01.loadedReverse);
+    EXPECT_TRUE (conv01.hasImpulseResponse());
+    const auto& conv20 = p->bands[2].slots[0].conv;
+    EXPECT_EQ (conv20.loadedIndex, 6);
+    EXPECT_NEAR (conv20.loadedDecay, 4.0f, 1.0e-3f);
+
+    // A swap takes the response along with the "convIR" value.
+    p->swapFxSlots (0, 1, 1, 3);
+    EXPECT_EQ (p->bands[1].slots[3].getType(), fxConvolution);
+    EXPECT_EQ (p->bands[1].slots[3].conv.loadedIndex, 3);
+    EXPECT_TRUE (p->bands[1].slots[3].conv.loadedReverse);
+    expectValidAndAudible (*p, "convolution");
+}
