@@ -17,8 +17,9 @@ if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"
   CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON \
     -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_state_fuzz
-  corpus="$(mktemp -d)"
-  cp "$root"/tests/fuzz/corpus/* "$corpus"/ 2>/dev/null || true
-  "$root/build/fuzz/tests/fuzz/kestrune_state_fuzz" "$corpus" -max_total_time=60 -rss_limit_mb=4096 -timeout=20
-  rm -rf "$corpus"
+  # New finds go to a scratch folder; the seed documents stay as they are.
+  finds="$(mktemp -d)"
+  "$root/build/fuzz/tests/fuzz/kestrune_state_fuzz" "$finds" "$root/tests/fuzz/corpus" \
+    -max_total_time=60 -timeout=10 -rss_limit_mb=4096
+  rm -rf "$finds"
 fi

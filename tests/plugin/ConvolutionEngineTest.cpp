@@ -361,7 +361,7 @@ TEST_F (ConvolutionEngineTest, WithoutResponsePassesBandThroughExactly)
         prepare (rate);
         check (juce::String (rate).toRawUTF8());
     }
-    engine.loadIR (builtIn (67), 67, 48000.0, 10.0f, false); // no such resource
+    engine.loadIR ({ "No Such Response", 67, {} }, 67, 48000.0, 10.0f, false); // no such resource
     check ("after a failed load");
 }
 
