@@ -62,12 +62,12 @@ bool MultibandFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return true;
 }
 
-void MultibandFXProcessor::prepareToPlay (double sr, int blockSize)
+void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
 {
     const juce::ScopedLock sl (lock);
 
     sampleRate = sr;
-    preparedBlockSize = juce::jmax (0, blockSize);
+    preparedBlockSize = juce::jmax (0, maximumBlockSize);
 
     coef5ms = 1.0f - std::exp (-1.0f / (0.005f * (float) sr));
     coef20ms = 1.0f - std::exp (-1.0f / (0.02f * (float) sr));
@@ -98,7 +98,7 @@ void MultibandFXProcessor::prepareToPlay (double sr, int blockSize)
         for (auto& slot : band.slots)
         {
             slot.reset();
-            slot.prepare ((float) sr, blockSize);
+            slot.prepare ((float) sr, maximumBlockSize);
         }
     }
 
@@ -122,7 +122,7 @@ void MultibandFXProcessor::prepareToPlay (double sr, int blockSize)
     limiter.setThresholdDb (-1.0f);
     limiter.setReleaseMs (100.0f);
 
-    const int bandSize = juce::jmax (4096, blockSize);
+    const int bandSize = juce::jmax (4096, maximumBlockSize);
     for (int b = 0; b < params::numBands; ++b)
     {
         bandBufL[b].assign ((size_t) bandSize, 0.0f);

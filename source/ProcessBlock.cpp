@@ -28,9 +28,9 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     double startPpq = 0.0;
     hostPlaying = false;
-    if (auto* playHead = getPlayHead())
+    if (auto* host = getPlayHead())
     {
-        if (const auto position = playHead->getPosition())
+        if (const auto position = host->getPosition())
         {
             startPpq = position->getPpqPosition().orFallback (0.0);
             if (! std::isfinite (startPpq))

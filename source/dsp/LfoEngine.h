@@ -64,7 +64,7 @@ public:
     {
         Inputs inputs[kNumLfos];
 
-        for (int i = 0; i < kNumLfos; ++i)
+        for (size_t i = 0; i < (size_t) kNumLfos; ++i)
         {
             auto& in = inputs[i];
             in.depth = params.lfoDepthParam[i] != nullptr ? (float) mv (params.lfoDepthParam[i]) : 0.0f;

@@ -143,6 +143,10 @@ TEST_F (ParameterLayout, VolumeTextAndSwitchDefaults)
     EXPECT_EQ (text (3.2f), "+3.2 drive");
 
     for (auto* p : processor.getParameters())
+    {
         if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
+        {
             EXPECT_EQ (b->get(), b->getParameterID().startsWith ("stuSync")) << b->getParameterID();
+        }
+    }
 }

@@ -59,15 +59,15 @@ TEST (ProcessBlock, SoloAndMuteSelectTheAudibleBands)
         const auto out = render (*p, noise (24000, 0.1f));
         for (int b = 0; b < 3; ++b)
         {
-            if (c.audible[b])
-                EXPECT_NEAR (p->bands[(size_t) b].gain, 1.0f, 1.0e-6f) << c.what << " band " << b;
-            else
-                EXPECT_LE (p->bands[(size_t) b].gain, 0.0001f) << c.what << " band " << b;
+            const float gain = p->bands[(size_t) b].gain;
+            EXPECT_TRUE (c.audible[b] ? std::abs (gain - 1.0f) < 1.0e-6f : gain <= 0.0001f) << c.what << " band " << b << " gain " << gain;
         }
 
         const bool none = ! c.audible[0] && ! c.audible[1] && ! c.audible[2];
         if (none)
+        {
             EXPECT_LT (peak (std::vector<float> (out.left.begin() + 12000, out.left.end())), 1.0e-6f) << c.what;
+        }
     }
 
     // A soloed mid band passes its own tone (its filters take a little at 1.2 kHz).
