@@ -40,12 +40,18 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
     if (type < fxNone || type >= numFxTypes)
         type = fxNone;
 
-    const juce::ScopedLock sl (lock);
+    // The convolution's engine is built and freed outside the lock, which the audio thread
+    // would otherwise find taken for as long.
     auto& fx = bands[(size_t) band].slots[slot];
-    fx.setType (type);
-    fx.reset();
-    cacheParamPointers();
-    clearSlotAssignments (band, slot);
+    fx.prepareConvolutionFor (type);
+    {
+        const juce::ScopedLock sl (lock);
+        fx.setType (type);
+        fx.reset();
+        cacheParamPointers();
+        clearSlotAssignments (band, slot);
+    }
+    fx.releaseConvolutionIfUnused();
 }
 
 void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slotB)
@@ -77,11 +83,14 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
         if (lA >= 1) assignments[idB] = lA; else assignments.erase (idB);
     };
 
+    auto& fxA = bands[(size_t) bandA].slots[slotA];
+    auto& fxB = bands[(size_t) bandB].slots[slotB];
+    fxA.prepareConvolutionFor (fxB.getType());
+    fxB.prepareConvolutionFor (fxA.getType());
+
     {
         const juce::ScopedLock sl (lock);
 
-        auto& fxA = bands[(size_t) bandA].slots[slotA];
-        auto& fxB = bands[(size_t) bandB].slots[slotB];
         const int typeA = fxA.getType();
         const int typeB = fxB.getType();
         fxA.setType (typeB);
@@ -100,6 +109,9 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
         cacheParamPointers();
         rebuildMods();
     }
+
+    fxA.releaseConvolutionIfUnused();
+    fxB.releaseConvolutionIfUnused();
 
     // The responses follow the moved "convIR" values; loading is message-thread work.
     if (bands[(size_t) bandA].slots[slotA].getType() == fxConvolution)

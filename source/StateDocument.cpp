@@ -503,6 +503,12 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
         }
     }
 
+    // Convolution engines are built before the lock and freed after it (as in the slot edits).
+    for (int b = 0; b < params::numBands; ++b)
+        for (int s = 0; s < params::numSlots; ++s)
+            if (namedType[b][s] >= 0)
+                bands[(size_t) b].slots[s].prepareConvolutionFor (namedType[b][s]);
+
     {
         const juce::ScopedLock sl (lock);
         for (int b = 0; b < params::numBands; ++b)
@@ -583,6 +589,10 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
             clearSlotAssignments (b, 4);
         }
     }
+
+    for (auto& band : bands)
+        for (auto& fx : band.slots)
+            fx.releaseConvolutionIfUnused();
 
     rebuildMods();
     {

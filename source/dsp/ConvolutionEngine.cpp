@@ -130,6 +130,21 @@ void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
     scratch.setSize (2, engineBlock);
     tailScratch.setSize (2, engineBlock);
 
+    if (convolution == nullptr)
+    {
+        loaderQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
+        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { headSize }, *loaderQueue);
+        tailConvolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { tailStart }, *loaderQueue);
+    }
+
+    // Queued before the convolutions are prepared, so that they start with the response.
+    if (pendingLoad.has_value())
+    {
+        const auto request = std::move (*pendingLoad);
+        pendingLoad.reset();
+        load (request.entry, request.index, sampleRate, request.decay, request.reverse);
+    }
+
     if (! hasImpulseResponse())
     {
         // JUCE's own empty state is an impulse tagged 44.1 kHz, not an identity at other
@@ -138,15 +153,15 @@ void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
         juce::AudioBuffer<float> unit (2, 1);
         unit.setSample (0, 0, 1.0f);
         unit.setSample (1, 0, 1.0f);
-        loadInto (convolution, std::move (unit), sampleRate);
-        loadInto (tailConvolution, part ({}, 0, 0), sampleRate);
+        loadInto (*convolution, std::move (unit), sampleRate);
+        loadInto (*tailConvolution, part ({}, 0, 0), sampleRate);
     }
 
     // The zero-latency head does one transform per call, sized by the prepared block, and
     // its partition sums once per block; the stage calls every 64 samples, not per host block.
     const juce::dsp::ProcessSpec engineSpec { sampleRate, (juce::uint32) engineBlock, 2 };
-    convolution.prepare (engineSpec);
-    tailConvolution.prepare (engineSpec);
+    convolution->prepare (engineSpec);
+    tailConvolution->prepare (engineSpec);
     prepared = true;
 
     // The split point is in samples at the processing rate: at a new rate, rebuild the
@@ -157,16 +172,44 @@ void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
     preparedRate = sampleRate;
 }
 
-void ConvolutionEngine::reset()
+void ConvolutionEngine::release()
 {
+    if (hasImpulseResponse() && ! pendingLoad.has_value())
+        pendingLoad = Request { loadedEntry, loadedIndex, loadedDecay, loadedReverse };
+
+    prepared = false;
+    hasIR.store (false, std::memory_order_release);
+    // The convolutions before their queue: its thread may still hold their retired engines.
     convolution.reset();
     tailConvolution.reset();
+    loaderQueue.reset();
+    scratch = {};
+    tailScratch = {};
+    preparedRate = 0.0;
+
+    loadedEntry = {};
+    loadedIndex = -1;
+    loadedDecay = -1.0f;
+    loadedReverse = false;
+    loadedKey = {};
+}
+
+void ConvolutionEngine::reset()
+{
+    if (convolution == nullptr)
+        return;
+
+    convolution->reset();
+    tailConvolution->reset();
 }
 
 int ConvolutionEngine::getCurrentIRSize() const noexcept
 {
-    const auto head = convolution.getCurrentIRSize();
-    const auto tail = tailConvolution.getCurrentIRSize();
+    if (convolution == nullptr)
+        return 0;
+
+    const auto head = convolution->getCurrentIRSize();
+    const auto tail = tailConvolution->getCurrentIRSize();
     return head == tailStart && tail > 1 ? head + tail : head;
 }
 
@@ -205,9 +248,20 @@ std::vector<ConvolutionEngine::IrEntry> ConvolutionEngine::listIRs()
 
 void ConvolutionEngine::loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
 {
-    if (! prepared || ! std::isfinite (decay))
+    if (! std::isfinite (decay))
         return;
 
+    if (! prepared)
+    {
+        pendingLoad = Request { entry, index, decay, reverse };
+        return;
+    }
+
+    load (entry, index, sampleRate, decay, reverse);
+}
+
+void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
+{
     const auto key = entry.index >= 0 ? "built in " + juce::String (entry.index) : entry.file.getFullPathName();
 
     if (key == loadedKey && index == loadedIndex && reverse == loadedReverse && std::abs (decay - loadedDecay) < 0.05f)
@@ -258,8 +312,8 @@ bool ConvolutionEngine::loadResponse (const IrEntry& entry, double sampleRate, f
 
     const auto n = ir.getNumSamples();
     const auto headLength = std::min (n, tailStart);
-    loadInto (convolution, part (ir, 0, headLength), rate);
-    loadInto (tailConvolution, part (ir, headLength, n - headLength), rate);
+    loadInto (*convolution, part (ir, 0, headLength), rate);
+    loadInto (*tailConvolution, part (ir, headLength, n - headLength), rate);
     hasIR.store (true, std::memory_order_release);
     return true;
 }
@@ -291,8 +345,8 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
         tailScratch.copyFrom (1, 0, scratch, 1, 0, m);
         juce::dsp::AudioBlock<float> head (scratch.getArrayOfWritePointers(), 2, 0, (size_t) m);
         juce::dsp::AudioBlock<float> tail (tailScratch.getArrayOfWritePointers(), 2, 0, (size_t) m);
-        convolution.process (juce::dsp::ProcessContextReplacing<float> (head));
-        tailConvolution.process (juce::dsp::ProcessContextReplacing<float> (tail));
+        convolution->process (juce::dsp::ProcessContextReplacing<float> (head));
+        tailConvolution->process (juce::dsp::ProcessContextReplacing<float> (tail));
         head.add (tail);
 
         for (int i = 0; i < m; ++i)

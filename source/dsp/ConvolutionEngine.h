@@ -4,6 +4,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <vector>
 
 // A slot's convolution: JUCE's convolution plus what the slot knows about the loaded response.
@@ -29,7 +31,13 @@ public:
 
     ConvolutionEngine();
 
+    // No audio in the engine meanwhile. Builds the JUCE convolutions on first use and plays
+    // a response whose load was asked for while unprepared.
     void prepare (double sampleRate, int maximumBlockSize);
+    // No audio in the engine meanwhile: frees the convolutions, their transforms and the loader
+    // thread, and keeps the loaded response's record so that the next prepare loads it again.
+    void release();
+    bool isPrepared() const noexcept { return prepared; }
     void reset();
 
     // Message thread: the built-ins, then the user folder's WAV files.
@@ -37,7 +45,8 @@ public:
     static juce::File userFolder();
 
     // Message thread: reads, shapes and hands the response to the convolution's loader;
-    // returns quietly and keeps the current response on any failure.
+    // returns quietly and keeps the current response on any failure. Unprepared, it only
+    // records the request for the next prepare.
     void loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
 
     // Audio thread: convolves the band in place and blends it back by the slot's mix and
@@ -49,10 +58,10 @@ public:
     // Audio thread: length of the response the convolutions play now (a tail of one sample counts as none).
     int getCurrentIRSize() const noexcept;
 
-    // One loader thread for both convolutions of the slot.
-    juce::dsp::ConvolutionMessageQueue loaderQueue;
-    juce::dsp::Convolution convolution { juce::dsp::Convolution::NonUniform { headSize }, loaderQueue };
-    juce::dsp::Convolution tailConvolution { juce::dsp::Convolution::Latency { tailStart }, loaderQueue };
+    // One loader thread for both convolutions of the slot; all three exist only while prepared,
+    // as the tail's transforms alone take megabytes.
+    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loaderQueue;
+    std::unique_ptr<juce::dsp::Convolution> convolution, tailConvolution;
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
     bool prepared = false;
 
@@ -62,7 +71,18 @@ public:
     juce::String loadedKey;
 
 private:
+    struct Request
+    {
+        IrEntry entry;
+        int index = -1;
+        float decay = 10.0f;
+        bool reverse = false;
+    };
+
+    void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
     bool loadResponse (const IrEntry& entry, double sampleRate, float decay, bool reverse);
+
+    std::optional<Request> pendingLoad;
 
     juce::AudioBuffer<float> scratch, tailScratch;
     std::atomic<bool> hasIR { false };

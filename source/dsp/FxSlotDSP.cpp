@@ -18,7 +18,26 @@ void FxSlotDSP::prepare (float sampleRate, int maximumBlockSize)
     phaser.prepare (sampleRate);
     compressor.prepare (sampleRate);
     envelope.prepare (sampleRate);
-    conv.prepare ((double) sampleRate, maximumBlockSize);
+
+    preparedRate = sampleRate;
+    preparedBlockSize = maximumBlockSize;
+    if (getType() == fxConvolution)
+        conv.prepare ((double) sampleRate, maximumBlockSize);
+    else
+        conv.release();
+}
+
+void FxSlotDSP::prepareConvolutionFor (int newType)
+{
+    // Unprepared slots wait for prepare; a prepared engine is in use or about to be.
+    if (newType == fxConvolution && preparedRate > 0.0f && ! conv.isPrepared())
+        conv.prepare ((double) preparedRate, preparedBlockSize);
+}
+
+void FxSlotDSP::releaseConvolutionIfUnused()
+{
+    if (getType() != fxConvolution && conv.isPrepared())
+        conv.release();
 }
 
 void FxSlotDSP::reset()

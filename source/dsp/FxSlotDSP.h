@@ -14,7 +14,8 @@
 #include "WaveshapingEffects.h"
 
 // One effect slot. It holds every effect's state side by side, so that changing
-// the type never allocates: it only selects which engine runs.
+// the type never allocates: it only selects which engine runs. The convolution is the
+// exception, being megabytes: it is built only while the slot holds that type.
 class FxSlotDSP
 {
 public:
@@ -22,8 +23,15 @@ public:
     FxSlotDSP (const FxSlotDSP&) = delete;
     FxSlotDSP& operator= (const FxSlotDSP&) = delete;
 
-    // Preparation thread, no audio running. Allocates what is missing.
+    // Preparation thread, no audio running. Allocates what is missing; prepares the
+    // convolution when the slot holds it and frees it otherwise.
     void prepare (float sampleRate, int maximumBlockSize);
+
+    // Message thread, without the processor lock, around a type change: before it, a slot about to
+    // hold the convolution gets its engine (the audio thread leaves the engine of a slot of any
+    // other type alone); after it, a slot that no longer holds it frees the engine.
+    void prepareConvolutionFor (int newType);
+    void releaseConvolutionIfUnused();
 
     // Under the processor lock or while no audio runs: clears audio history only.
     void reset();
@@ -61,6 +69,8 @@ public:
 
 private:
     std::atomic<int> type { fxNone };
+    float preparedRate = 0.0f;
+    int preparedBlockSize = 0;
 };
 
 struct Band

@@ -382,12 +382,59 @@ TEST_F (ConvolutionEngineTest, FirstResponseFadesInFromTheDrySignal)
     }
 }
 
-TEST_F (ConvolutionEngineTest, LoadBeforePrepareDoesNothing)
+TEST_F (ConvolutionEngineTest, LoadBeforePrepareWaitsForIt)
 {
-    engine.loadIR (builtIn (0), 0, 48000.0, 10.0f, false);
+    engine.loadIR (builtIn (1), 1, 48000.0, 10.0f, false);
+    engine.loadIR (builtIn (0), 0, 48000.0, 10.0f, false);   // the last request counts
     EXPECT_EQ (engine.loadedIndex, -1);
     EXPECT_TRUE (engine.loadedKey.isEmpty());
     EXPECT_FALSE (engine.hasImpulseResponse());
+    EXPECT_EQ (engine.getCurrentIRSize(), 0);
+
+    prepare();
+    EXPECT_EQ (engine.loadedIndex, 0);
+    EXPECT_TRUE (engine.hasImpulseResponse());
+    EXPECT_EQ (engine.getCurrentIRSize(), kIrMinLength);   // in place when prepare returns
+}
+
+// Releasing frees the JUCE convolutions and their loader; preparing again plays the same response.
+TEST_F (ConvolutionEngineTest, ReleaseFreesAndPrepareBringsTheResponseBack)
+{
+    prepare();
+    engine.loadIR (builtIn (3), 3, 48000.0, 10.0f, true);
+    ASSERT_TRUE (waitForIrSize (engine, 86040));
+    const auto before = impulseResponseOf (engine, 40000);
+
+    engine.release();
+    EXPECT_FALSE (engine.isPrepared());
+    EXPECT_FALSE (engine.hasImpulseResponse());
+    EXPECT_EQ (engine.convolution, nullptr);
+    EXPECT_EQ (engine.tailConvolution, nullptr);
+    EXPECT_EQ (engine.loaderQueue, nullptr);
+    EXPECT_EQ (engine.getCurrentIRSize(), 0);
+    const auto noise = testing_support::noise (200, 0.5f, 3);
+    auto l = noise, r = noise;
+    engine.processBlock (l.data(), r.data(), 200, 5.0f, 5.0f);
+    EXPECT_EQ (l, noise);
+    engine.reset();
+    engine.release();   // twice is harmless
+
+    prepare();
+    EXPECT_TRUE (engine.isPrepared());
+    EXPECT_EQ (engine.loadedIndex, 3);
+    EXPECT_TRUE (engine.loadedReverse);
+    ASSERT_EQ (engine.getCurrentIRSize(), 86040);
+    engine.reset();
+    const auto after = impulseResponseOf (engine, 40000);
+    EXPECT_EQ (after.left, before.left);
+    EXPECT_EQ (after.right, before.right);
+
+    // A request made while released replaces the remembered response.
+    engine.release();
+    engine.loadIR (builtIn (0), 0, 48000.0, 10.0f, false);
+    prepare (96000.0);
+    EXPECT_EQ (engine.loadedIndex, 0);
+    EXPECT_EQ (engine.getCurrentIRSize(), 2 * kIrMinLength);
 }
 
 TEST_F (ConvolutionEngineTest, DecayKeepsAShareOfTheResponse)

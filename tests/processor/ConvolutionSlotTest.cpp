@@ -1,0 +1,208 @@
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "StateSupport.h"
+#include "resources/IrNames.h"
+#include "support/AllocationCounter.h"
+
+using namespace testing_support;
+
+namespace
+{
+constexpr int shortIr = 0;        // "Small Bright 0.1sec": 22,363 samples, no tail part at 48 kHz
+constexpr int splitIr = 3;        // 86,040 samples: head and tail at every rate
+constexpr int shortIrLength = 22363;
+constexpr int splitIrLength = 86040;
+constexpr int splitIrLengthAt44k = 79049;
+
+ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].conv; }
+
+// Only the slots holding the convolution keep its engine, and only once the rate is known.
+void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::string& what, bool processorPrepared = true)
+{
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 5; ++s)
+        {
+            const bool isConvolution = processorPrepared && p.bands[(size_t) b].slots[s].getType() == fxConvolution;
+            const auto& conv = p.bands[(size_t) b].slots[s].conv;
+            EXPECT_EQ (conv.isPrepared(), isConvolution) << what << " band " << b << " slot " << s;
+            EXPECT_EQ (conv.convolution != nullptr, isConvolution) << what << " band " << b << " slot " << s;
+            EXPECT_EQ (conv.loaderQueue != nullptr, isConvolution) << what << " band " << b << " slot " << s;
+        }
+}
+
+// Silence until the slot plays a response of the given length, past JUCE's crossfade;
+// then its history is cleared and the rest of the chain settles.
+bool settle (MultibandFXProcessor& p, int band, int slot, int size)
+{
+    const std::vector<float> silence (512, 0.0f);
+    for (int tries = 0; tries < 3000 && convOf (p, band, slot).getCurrentIRSize() != size; ++tries)
+    {
+        render (p, silence);
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    if (convOf (p, band, slot).getCurrentIRSize() != size)
+        return false;
+
+    render (p, std::vector<float> (8192, 0.0f));
+    convOf (p, band, slot).reset();
+    render (p, std::vector<float> (16384, 0.0f));
+    return true;
+}
+
+Stereo impulseResponseOf (MultibandFXProcessor& p) { return render (p, impulse (16384, 0, 0.5f)); }
+
+// What a slot given the convolution and the response directly plays.
+Stereo reference (double rate, int band, int slot, int index, int size)
+{
+    auto p = makePrepared (rate);
+    p->setFxType (band, slot, fxConvolution);
+    p->loadConvIR (band, slot, index, 10.0f, false);
+    EXPECT_TRUE (settle (*p, band, slot, size));
+    return impulseResponseOf (*p);
+}
+
+std::unique_ptr<MultibandFXProcessor> withConvolution (double rate, int band, int slot, int index, int size)
+{
+    auto p = makePrepared (rate);
+    p->setFxType (band, slot, fxConvolution);
+    setParam (*p, MultibandFXProcessor::fxParamId ("convIR", band, slot), (float) index);
+    p->loadConvIRFromParams (band, slot);
+    EXPECT_TRUE (settle (*p, band, slot, size));
+    return p;
+}
+} // namespace
+
+// However a slot came to hold the convolution, it plays what a slot given it directly plays,
+// and only convolution slots keep an engine.
+TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
+{
+    const struct
+    {
+        const char* what;
+        double rate;
+        int band, slot, index, size;
+        std::function<std::unique_ptr<MultibandFXProcessor>()> make;
+    } cases[] {
+        { "restored before prepareToPlay", 48000.0, 1, 1, splitIr, splitIrLength, [] {
+              const auto doc = saveText (*withConvolution (48000.0, 1, 1, splitIr, splitIrLength));
+              auto p = std::make_unique<MultibandFXProcessor>();
+              restore (*p, doc);
+              EXPECT_EQ (p->bands[1].slots[1].getType(), fxConvolution);
+              expectEnginesOnlyInConvolutionSlots (*p, "unprepared", false);
+              p->prepareToPlay (48000.0, 512);
+              EXPECT_EQ (convOf (*p, 1, 1).getCurrentIRSize(), splitIrLength);   // in place at once
+              return p;
+          } },
+        { "swapped into another band", 48000.0, 2, 3, shortIr, shortIrLength, [] {
+              auto p = withConvolution (48000.0, 0, 0, shortIr, shortIrLength);
+              p->swapFxSlots (0, 0, 2, 3);
+              return p;
+          } },
+        { "restored into a prepared processor", 48000.0, 1, 1, splitIr, splitIrLength, [] {
+              const auto doc = saveText (*withConvolution (48000.0, 1, 1, splitIr, splitIrLength));
+              auto p = withConvolution (48000.0, 0, 2, shortIr, shortIrLength);   // the document empties it
+              restore (*p, doc);
+              return p;
+          } },
+        { "re-prepared at a new rate", 96000.0, 1, 1, splitIr, 2 * splitIrLength, [] {
+              auto p = withConvolution (48000.0, 1, 1, splitIr, splitIrLength);
+              p->prepareToPlay (96000.0, 256);
+              return p;
+          } },
+        { "given another type and back", 44100.0, 0, 1, splitIr, splitIrLengthAt44k, [] {
+              auto p = withConvolution (44100.0, 0, 1, splitIr, splitIrLengthAt44k);
+              p->setFxType (0, 1, fxDelay);
+              expectEnginesOnlyInConvolutionSlots (*p, "as a delay");
+              p->setFxType (0, 1, fxConvolution);   // keeps the response it last loaded
+              return p;
+          } },
+    };
+
+    const auto dry = impulseResponseOf (*makePrepared());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto p = c.make();
+        expectEnginesOnlyInConvolutionSlots (*p, c.what);
+        ASSERT_TRUE (settle (*p, c.band, c.slot, c.size)) << convOf (*p, c.band, c.slot).getCurrentIRSize();
+
+        const auto expected = reference (c.rate, c.band, c.slot, c.index, c.size);
+        const auto out = impulseResponseOf (*p);
+        for (size_t i = 0; i < out.left.size(); ++i)
+        {
+            ASSERT_NEAR (out.left[i], expected.left[i], 1.0e-5f) << i;
+            ASSERT_NEAR (out.right[i], expected.right[i], 1.0e-5f) << i;
+        }
+        std::vector<float> wet (out.left.size());
+        for (size_t i = 0; i < wet.size(); ++i)
+            wet[i] = out.left[i] - dry.left[i];
+        EXPECT_GT (peak (wet), 0.01f);   // the response, far above rounding: not the dry band
+    }
+}
+
+TEST (ConvolutionSlot, ProcessingAllocatesNothingWhileResponsesLoadAndPlay)
+{
+    auto p = withConvolution (48000.0, 0, 0, splitIr, splitIrLength);
+    p->setFxType (1, 2, fxConvolution);
+    p->setFxType (2, 1, fxConvolution);
+    p->loadConvIR (1, 2, 28, 10.0f, false);   // the longest
+    ASSERT_TRUE (settle (*p, 1, 2, kIrMaxLength));
+    p->loadConvIR (0, 0, shortIr, 10.0f, false);   // installed and crossfaded while measured
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    const auto in = noise (512, 0.3f, 5);
+    AllocationScope scope;
+    for (int block = 0, after = 0; block < 2000 && after < 20; ++block)
+    {
+        buffer.copyFrom (0, 0, in.data(), 512);
+        buffer.copyFrom (1, 0, in.data(), 512);
+        p->processBlock (buffer, midi);
+        if (convOf (*p, 0, 0).getCurrentIRSize() == shortIrLength)
+            ++after;   // past the crossfade, whose end retires the previous engine
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_EQ (convOf (*p, 0, 0).getCurrentIRSize(), shortIrLength);
+}
+
+// Engines are built and freed on the message thread while the audio thread keeps processing.
+TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
+{
+    auto p = makePrepared (48000.0, 256);
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto in = noise (256, 0.3f, 9);
+        while (running.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), 256);
+            buffer.copyFrom (1, 0, in.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)))
+                    finite = false;
+        }
+    });
+
+    for (int step = 0; step < 60; ++step)
+    {
+        const int band = step % 3, slot = step % 4;
+        p->setFxType (band, slot, step % 3 == 2 ? fxDelay : fxConvolution);
+        p->loadConvIR (band, slot, step % 5, 3.0f, false);
+        if (step % 4 == 3)
+            p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 1) % 4);
+        if (step % 10 == 9)
+            p->setFxType (band, slot, fxNone);
+    }
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
+}
