@@ -2,6 +2,9 @@
 // factor and the share of one core it takes.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <vector>
+
 #include "PluginProcessor.h"
 
 namespace
@@ -37,24 +40,29 @@ void render (benchmark::State& state, bool busy)
     juce::MidiBuffer midi;
     const int blocks = (int) (seconds * sampleRate) / block;
 
+    // Noise is made ahead so only the processing is timed.
+    std::vector<float> noise ((size_t) block * 2 * 64);
+    for (auto& v : noise)
+        v = random.nextFloat() * 0.5f - 0.25f;
+
+    double elapsed = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < blocks; ++i)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = 0; n < block; ++n)
-                    buffer.setSample (ch, n, random.nextFloat() * 0.5f - 0.25f);
+            const float* chunk = noise.data() + (size_t) (i % 64) * (size_t) block * 2;
+            buffer.copyFrom (0, 0, chunk, block);
+            buffer.copyFrom (1, 0, chunk + block, block);
             p.processBlock (buffer, midi);
         }
+        elapsed += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
-    const double perRun = state.iterations() > 0 ? 1.0 : 0.0;
-    state.counters["audio_seconds"] = perRun * seconds;
-    state.counters["realtime_factor"] = benchmark::Counter ((double) seconds * (double) state.iterations(),
-                                                            benchmark::Counter::kIsRate);
-    state.counters["core_percent"] = benchmark::Counter ((double) state.iterations() * 100.0 / (double) seconds,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double perRun = elapsed / (double) std::max<benchmark::IterationCount> (1, state.iterations());
+    state.counters["realtime_factor"] = (double) seconds / perRun;
+    state.counters["core_percent"] = 100.0 * perRun / (double) seconds;
 }
 
 void defaultState (benchmark::State& state) { render (state, false); }

@@ -30,6 +30,7 @@ void settle()
 void preparedProcessorHeap (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
+    const bool allConvolution = state.range (1) != 0;
 
     {
         // One-time allocations (JUCE's singletons, static tables) belong to no instance.
@@ -47,6 +48,10 @@ void preparedProcessorHeap (benchmark::State& state)
         settle();
         const double constructed = heapInUse();
         processor->prepareToPlay (rate, blockSize);
+        if (allConvolution)
+            for (int b = 0; b < 3; ++b)
+                for (int slot = 0; slot < 5; ++slot)
+                    processor->setFxType (b, slot, fxConvolution);
         settle();
         const double prepared = heapInUse();
         benchmark::DoNotOptimize (processor.get());
@@ -62,7 +67,8 @@ void preparedProcessorHeap (benchmark::State& state)
     state.counters["unprepared_MiB"] = constructedBytes / (1024.0 * 1024.0);
 }
 
-// Where one slot's share goes: every slot prepares every engine, whatever effect it holds.
+// Where one slot's share goes: every slot prepares every effect's rings, whatever effect it
+// holds; the convolution engines exist only while the slot holds the convolution.
 void slotHeapByEngine (benchmark::State& state)
 {
     const float rate = (float) state.range (0);
@@ -91,8 +97,8 @@ void slotHeapByEngine (benchmark::State& state)
         take ("granular", [&] { slot->granular.prepare (rate); });
         take ("flanger", [&] { slot->flanger.prepare (rate); });
         take ("phaser", [&] { slot->phaser.prepare (rate); });
-        take ("conv", [&] { slot->conv.prepare ((double) rate, blockSize); settle(); });
         take ("others", [&] { slot->prepare (rate, blockSize); settle(); });
+        take ("conv", [&] { slot->setType (fxConvolution); slot->prepare (rate, blockSize); settle(); });
         benchmark::DoNotOptimize (slot.get());
     }
 
@@ -106,5 +112,6 @@ void slotHeapByEngine (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (preparedProcessorHeap)->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (preparedProcessorHeap)->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Args ({ 48000, 1 })->Args ({ 96000, 1 })
+    ->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (slotHeapByEngine)->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -24,6 +24,11 @@ ProcessorParams MultibandFXProcessor::readParams() const noexcept
             auto& fx = band.fx[(size_t) s];
             fx.type = bands[(size_t) b].slots[s].getType();
 
+            // An empty slot never runs, so its record is never read: skipping it keeps an
+            // idle instance cheap.
+            if (fx.type == fxNone)
+                continue;
+
             fx.wfGain = value (t.wfGain[b][s], 0.0f) * 0.1f;
             fx.wfFold = value (t.wfFold[b][s], 0.0f) * 0.1f;
             fx.wfMix = value (t.wfMix[b][s], 0.0f) * 0.1f;

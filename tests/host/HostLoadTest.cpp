@@ -160,14 +160,31 @@ TEST_P (HostedPlugin, ProcessesEveryRateAndBlockSizeFinitely)
 
 TEST_P (HostedPlugin, DestroysPromptlyAfterProcessing)
 {
+    // Every slot the editor shows becomes a convolution, each with its own loader thread.
+    const auto makeConvolutionInstance = [this]
+    {
+        auto instance = host().createOrFail (GetParam());
+        if (instance == nullptr)
+            return instance;
+        prepare (*instance, 48000.0, 256);
+        auto document = processorDocument (*instance, GetParam());
+        if (document == nullptr)
+            return decltype (instance) {};
+        for (auto* slot : document->getChildByName ("SLOTS")->getChildWithTagNameIterator ("SLOT"))
+            slot->setAttribute ("type", slot->getIntAttribute ("fx") < 4 ? 16 : 0);
+        const auto state = wrapProcessorDocument (*instance, GetParam(), *document);
+        instance->setStateInformation (state.getData(), (int) state.getSize());
+        pumpMessages (200);
+        return instance;
+    };
+
     // A first instance starts whatever the host and the module keep for good.
-    host().createOrFail (GetParam()).reset();
+    makeConvolutionInstance().reset();
     const int threadsBefore = threadCount();
 
-    auto instance = host().createOrFail (GetParam());
+    auto instance = makeConvolutionInstance();
     ASSERT_NE (instance, nullptr);
-    EXPECT_GE (threadCount() - threadsBefore, 15) << "every slot's convolution has its loader thread";
-    prepare (*instance, 48000.0, 256);
+    EXPECT_GE (threadCount() - threadsBefore, 12) << "every convolution slot has its loader thread";
     processNoise (*instance, { 256 }, 8);
     instance->releaseResources();
 

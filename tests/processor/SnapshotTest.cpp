@@ -86,6 +86,8 @@ TEST (Snapshot, EveryConversionOfTheTable)
 #undef F
 
     auto p = makePrepared();
+    p->setFxType (2, 3, fxWavefolder);   // any effect: an empty slot's record is not filled
+    p->setFxType (1, 3, fxDelay);
     const auto untouched = p->readParams()[1].fx[3];
     for (const auto& c : cases)
     {
@@ -110,6 +112,7 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
     setParam (*p, "dblDet0_4v1", 2.0f);
     setParam (*p, "harmMode1_1", 6.49f);
     p->setFxType (1, 1, fxHarmonizer);
+    p->setFxType (0, 4, fxDoubler);
     p->cacheParamPointers();
 
     const auto s = p->readParams();
@@ -123,11 +126,17 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
     EXPECT_EQ (s[1].fx[1].type, fxHarmonizer);
     EXPECT_EQ (s[1].fx[1].harm.harmMode, 6);   // int parameter: 6.49 is stored as 6
     EXPECT_EQ (s[0].fx[0].type, fxNone);
+
+    // An empty slot carries the default record whatever its parameters hold.
+    setParam (*p, "wfGain2_2", 9.0f);
+    p->cacheParamPointers();
+    EXPECT_EQ (p->readParams()[2].fx[2].wfGain, FxParams().wfGain);
 }
 
 TEST (Snapshot, AttachedMixStaysInItsRangeBeforeConversion)
 {
     auto p = makePrepared();
+    p->setFxType (0, 0, fxWavefolder);
     setParam (*p, "wfMix0_0", 8.0f);
     p->cacheParamPointers();
     p->setAssignments ({ { "wfMix0_0", 1 } });
