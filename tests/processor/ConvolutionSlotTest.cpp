@@ -206,3 +206,42 @@ TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
     EXPECT_TRUE (finite.load());
     expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
 }
+
+// A one-sample response, normalised as JUCE does, plays at 0.125 of the band; the stage blends
+// it back by mix and width after the band gain, whatever the slot's position.
+TEST (ConvolutionSlot, OneSampleResponseGivesTheWetLevelInTheBlockLoop)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> one (1, 1);
+        one.setSample (0, 0, 0.5f);
+        writer->writeFromAudioSampleBuffer (one, 0, 1);
+    }
+
+    struct Case { float mix, width, expected; };
+    for (const auto c : { Case { 10.0f, 10.0f, 0.125f }, Case { 5.0f, 10.0f, 0.5625f }, Case { 0.0f, 10.0f, 1.0f } })
+    {
+        auto p = makePrepared (48000.0);
+        for (int b = 0; b < 3; ++b)
+        {
+            p->setFxType (b, 2, fxConvolution);
+            p->setFxType (b, 0, fxSaturation);   // an empty saturation before it: the stage still comes last
+            setParam (*p, MultibandFXProcessor::fxParamId ("convMix", b, 2), c.mix);
+            setParam (*p, MultibandFXProcessor::fxParamId ("convWidth", b, 2), c.width);
+            setParam (*p, MultibandFXProcessor::fxParamId ("satMix", b, 0), 0.0f);
+            convOf (*p, b, 2).loadIR ({ "one sample", -1, file }, -1, 48000.0, 10.0f, false);
+        }
+        for (int b = 0; b < 3; ++b)
+            ASSERT_TRUE (settle (*p, b, 2, 64)) << "band " << b;   // responses are kept at least 64 samples long
+
+        // The bands sum to an all-pass of the input, so the energy ratio is the wet gain squared.
+        const auto in = noise (48000, 0.1f);
+        const auto out = render (*p, in);
+        EXPECT_NEAR (rms (out.left, 24000) / rms (in, 24000), c.expected, 0.01) << "mix " << c.mix;
+    }
+    file.deleteFile();
+}
