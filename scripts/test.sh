@@ -7,7 +7,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="$(nproc)"
 "$root/scripts/setup.sh"
 
-# Tests must never touch the user's own maker folder.
+# Tests must never touch the user's own maker folder; the compiler cache stays where it was.
+export CCACHE_DIR="${CCACHE_DIR:-$(ccache --get-config cache_dir 2>/dev/null || echo "$HOME/.cache/ccache")}"
 export HOME="$(mktemp -d)"
 unset XDG_DATA_HOME
 trap 'rm -rf "$HOME"' EXIT
