@@ -19,6 +19,13 @@ namespace
         return (it != list.end() && it->param == p) ? it : list.end();
     }
 
+    // Keeps the list ordered by address as it grows; sorting after every append made a
+    // full registration, which runs under the processor lock, take milliseconds.
+    void insertSorted (std::vector<Glide::Item>& list, Glide::Item item)
+    {
+        list.insert (std::lower_bound (list.begin(), list.end(), item, byAddress), item);
+    }
+
     // A non-finite raw value must never enter the glide's state.
     float loadFinite (const std::atomic<float>* p, float fallback) noexcept
     {
@@ -38,8 +45,7 @@ void Glide::addContinuous (const std::atomic<float>* p)
     if (p == nullptr || find (continuous, p) != nullptr || find (switches, p) != nullptr)
         return;
 
-    continuous.push_back ({ p, loadFinite (p, 0.0f) });
-    std::sort (continuous.begin(), continuous.end(), byAddress);
+    insertSorted (continuous, { p, loadFinite (p, 0.0f) });
 }
 
 void Glide::addSwitch (const std::atomic<float>* p)
@@ -50,8 +56,7 @@ void Glide::addSwitch (const std::atomic<float>* p)
     if (auto it = locate (continuous, p); it != continuous.end())
         continuous.erase (it);
 
-    switches.push_back ({ p, loadFinite (p, 0.0f) });
-    std::sort (switches.begin(), switches.end(), byAddress);
+    insertSorted (switches, { p, loadFinite (p, 0.0f) });
 }
 
 void Glide::clear()
