@@ -21,6 +21,12 @@ float modulateLog (float f, float low, float lnSpan, float lfoValue, float depth
 }
 } // namespace
 
+int MultibandFXProcessor::glidedSlope (ParamPtr slope) const noexcept
+{
+    const float v = slope != nullptr ? glide.lookup (slope) : 3.0f;
+    return std::isfinite (v) ? juce::jlimit (0, 7, (int) v) : 3;
+}
+
 void MultibandFXProcessor::updateCrossoverTargets() noexcept
 {
     if (! (sampleRate >= 1.0))
@@ -45,12 +51,8 @@ void MultibandFXProcessor::updateCrossoverTargets() noexcept
     xoverLiveLM.store (fLM, std::memory_order_release);
     xoverLiveMH.store (fMH, std::memory_order_release);
 
-    const auto slope = [this] (ParamPtr p) {
-        const float v = p != nullptr ? glide.lookup (p) : 3.0f;
-        return std::isfinite (v) ? juce::jlimit (0, 7, (int) v) : 3;
-    };
-    const int sLM = slope (slopeLMParam);
-    const int sMH = slope (slopeMHParam);
+    const int sLM = glidedSlope (slopeLMParam);
+    const int sMH = glidedSlope (slopeMHParam);
     appliedSlopeLM = sLM;
     appliedSlopeMH = sMH;
 

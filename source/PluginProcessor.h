@@ -152,6 +152,8 @@ public:
 private:
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
+    // The slope setting 0..7 the filters should be built for, as the glide switches it.
+    int glidedSlope (ParamPtr slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
     int mainInputChannels() const noexcept;

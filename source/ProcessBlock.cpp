@@ -79,11 +79,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     }
     else
     {
-        const auto slopeOf = [this] (ParamPtr p) {
-            const float v = p != nullptr ? glide.lookup (p) : 3.0f;
-            return std::isfinite (v) ? juce::jlimit (0, 7, (int) v) : 3;
-        };
-        if (slopeOf (slopeLMParam) != appliedSlopeLM || slopeOf (slopeMHParam) != appliedSlopeMH)
+        if (glidedSlope (slopeLMParam) != appliedSlopeLM || glidedSlope (slopeMHParam) != appliedSlopeMH)
             updateCrossoverTargets();
     }
 
