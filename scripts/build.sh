@@ -11,7 +11,7 @@ done
 export CCACHE_BASEDIR="$root"
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}"
 if ((${#targets[@]})); then
-  cmake --build "$dir" --parallel "$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" --parallel "${KESTRUNE_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "${KESTRUNE_JOBS:-$(nproc)}"
 fi
