@@ -33,10 +33,12 @@ juce_add_plugin(Kestrune
 file(GLOB KESTRUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/FxSlotDSP.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp)
+# The kit and the editor keep one component per file in folders by feature.
+file(GLOB_RECURSE KESTRUNE_EDITOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/ui_kit/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/slots/*.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
+list(APPEND KESTRUNE_PLUGIN_SOURCES ${KESTRUNE_EDITOR_SOURCES})
 target_sources(Kestrune PRIVATE ${KESTRUNE_PLUGIN_SOURCES})
 target_include_directories(Kestrune PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/source)
 
@@ -52,6 +54,8 @@ target_compile_definitions(Kestrune
     JUCE_USE_FLAC=1
     JUCE_VST3_CAN_REPLACE_VST2=0
     JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The GUI tests pump the message loop of the shared code they link.
+    JUCE_MODAL_LOOPS_PERMITTED=1
     JucePlugin_LV2URI="${KESTRUNE_LV2_URI}")
 
 target_link_libraries(Kestrune
