@@ -10,6 +10,7 @@ packages=(
   libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev lv2-dev
   clang libclang-rt-14-dev
+  xvfb xdotool x11-utils imagemagick fonts-dejavu-core
 )
 
 missing=()
