@@ -123,8 +123,8 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     const float s = scaleFromStored (model.getUiScale());
 
     setResizable (true, true);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    if (auto* rules = getConstrainer())
+        rules->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
     setSize (roundedSize (s, designWidth), roundedSize (s, designHeight));
