@@ -91,22 +91,23 @@ protected:
     std::optional<std::string> savedHome, savedXdg;
 };
 
-// Runs silent blocks until the loader has installed a response of the given length, then
-// clears the crossfade and history so what follows hears that response alone.
+// Runs silent blocks until the engine plays a response of the given length, then clears the
+// crossfade and history so what follows hears that response alone. Loads finish on the calling
+// thread; the deadline is only there to fail rather than hang.
 bool waitForIrSize (ConvolutionEngine& e, int size)
 {
     std::vector<float> l (64, 0.0f), r (64, 0.0f);
-    for (int tries = 0; tries < 3000; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (e.getCurrentIRSize() != size && std::chrono::steady_clock::now() < deadline)
     {
-        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
-        if (e.getCurrentIRSize() == size)
-        {
-            e.reset();
-            return true;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f, true);
+        if (e.getCurrentIRSize() != size)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    return false;
+    if (e.getCurrentIRSize() != size)
+        return false;
+    e.reset();
+    return true;
 }
 
 struct Response
@@ -120,7 +121,7 @@ Response impulseResponseOf (ConvolutionEngine& e, int length)
     Response out { std::vector<float> ((size_t) length, 0.0f), std::vector<float> ((size_t) length, 0.0f) };
     out.left[0] = out.right[0] = 1.0f;
     for (int offset = 0; offset < length; offset += 64)
-        e.processBlock (out.left.data() + offset, out.right.data() + offset, std::min (64, length - offset), 10.0f, 10.0f);
+        e.processBlock (out.left.data() + offset, out.right.data() + offset, std::min (64, length - offset), 10.0f, 10.0f, true);
     return out;
 }
 
@@ -408,9 +409,8 @@ TEST_F (ConvolutionEngineTest, ReleaseFreesAndPrepareBringsTheResponseBack)
     engine.release();
     EXPECT_FALSE (engine.isPrepared());
     EXPECT_FALSE (engine.hasImpulseResponse());
-    EXPECT_EQ (engine.convolution, nullptr);
-    EXPECT_EQ (engine.tailConvolution, nullptr);
-    EXPECT_EQ (engine.loaderQueue, nullptr);
+    EXPECT_FALSE (engine.hasWorker());
+    EXPECT_EQ (engine.currentResponseBytes(), 0u);
     EXPECT_EQ (engine.getCurrentIRSize(), 0);
     const auto noise = testing_support::noise (200, 0.5f, 3);
     auto l = noise, r = noise;

@@ -28,17 +28,17 @@ void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::st
             const bool isConvolution = processorPrepared && p.bands[(size_t) b].slots[s].getType() == fxConvolution;
             const auto& conv = p.bands[(size_t) b].slots[s].conv;
             EXPECT_EQ (conv.isPrepared(), isConvolution) << what << " band " << b << " slot " << s;
-            EXPECT_EQ (conv.convolution != nullptr, isConvolution) << what << " band " << b << " slot " << s;
-            EXPECT_EQ (conv.loaderQueue != nullptr, isConvolution) << what << " band " << b << " slot " << s;
+            EXPECT_EQ (conv.hasWorker(), isConvolution) << what << " band " << b << " slot " << s;
         }
 }
 
-// Silence until the slot plays a response of the given length, past JUCE's crossfade;
-// then its history is cleared and the rest of the chain settles.
+// Silence until the slot plays a response of the given length, past the crossfade; then its
+// history is cleared and the rest of the chain settles. The deadline is only there to fail rather than hang.
 bool settle (MultibandFXProcessor& p, int band, int slot, int size)
 {
     const std::vector<float> silence (512, 0.0f);
-    for (int tries = 0; tries < 3000 && convOf (p, band, slot).getCurrentIRSize() != size; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (convOf (p, band, slot).getCurrentIRSize() != size && std::chrono::steady_clock::now() < deadline)
     {
         render (p, silence);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -89,6 +89,7 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
         { "restored before prepareToPlay", 48000.0, 1, 1, splitIr, splitIrLength, [] {
               const auto doc = saveText (*withConvolution (48000.0, 1, 1, splitIr, splitIrLength));
               auto p = std::make_unique<MultibandFXProcessor>();
+              p->setNonRealtime (true);
               restore (*p, doc);
               EXPECT_EQ (p->bands[1].slots[1].getType(), fxConvolution);
               expectEnginesOnlyInConvolutionSlots (*p, "unprepared", false);
