@@ -608,6 +608,14 @@ std::size_t ConvolutionEngine::currentResponseBytes() const noexcept
     return current != nullptr ? current->bytes() : 0;
 }
 
+bool ConvolutionEngine::workerBusy() const noexcept
+{
+    for (const auto* c : { live.load (std::memory_order_acquire), fadingFrom.load (std::memory_order_acquire) })
+        if (c != nullptr && c->waitingSize() > 0)
+            return true;
+    return false;
+}
+
 //==============================================================================
 void ConvolutionEngine::startWorker()
 {

@@ -75,6 +75,8 @@ public:
     bool hasWorker() const noexcept { return worker.joinable(); }
     // Heap bytes of the response the engine plays now (its spectra, history and buffers).
     std::size_t currentResponseBytes() const noexcept;
+    // Audio thread: whether a block handed to the worker is still waiting for it or in its hands.
+    bool workerBusy() const noexcept;
     // Output blocks of the worker's partitions that were not ready in time (played without them).
     std::uint64_t lateBlocks() const noexcept { return late.load (std::memory_order_relaxed); }
 

@@ -208,6 +208,54 @@ TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
     expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
 }
 
+// A host preparing at new rates and block sizes while the editor changes types, swaps and loads
+// and the audio thread plays in real time: every interleaving leaves finite audio and an engine
+// in exactly the convolution slots.
+TEST (ConvolutionSlot, HostPreparesWhileTheEditorEditsAndLoads)
+{
+    auto p = makePrepared (48000.0, 256);
+    p->setNonRealtime (false);
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto in = noise (256, 0.3f, 9);
+        while (running.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), 256);
+            buffer.copyFrom (1, 0, in.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
+                    finite = false;
+        }
+    });
+    std::thread host ([&] {
+        const double rates[] { 44100.0, 48000.0, 96000.0 };
+        const int blocks[] { 64, 256, 512 };
+        for (int i = 0; i < 30; ++i)
+            p->prepareToPlay (rates[i % 3], blocks[(i / 3) % 3]);
+    });
+
+    for (int step = 0; step < 90; ++step)
+    {
+        const int band = step % 3, slot = (step / 3) % 4;
+        p->setFxType (band, slot, step % 4 == 3 ? fxDelay : fxConvolution);
+        p->loadConvIR (band, slot, step % 4, (float) (step % 10), step % 2 == 0);
+        if (step % 5 == 4)
+            p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4);
+        if (step % 7 == 6)
+            p->setFxType (band, slot, fxNone);
+    }
+    host.join();
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
+}
+
 // A one-sample response, normalised as JUCE does, plays at 0.125 of the band; the stage blends
 // it back by mix and width after the band gain, whatever the slot's position.
 TEST (ConvolutionSlot, OneSampleResponseGivesTheWetLevelInTheBlockLoop)
