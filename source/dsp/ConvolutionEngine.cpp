@@ -198,6 +198,13 @@ public:
             const int count = std::min (span / size, (irLength - offset + size - 1) / size);
             levels.push_back (std::make_unique<Level> (size, offset, count, ir));
         }
+
+        // Each size's blocks end at their own moments, and each response's at others, so that the
+        // audio thread's larger transforms, of one slot or of several, do not land in the same call.
+        static std::atomic<int> responses { 0 };
+        const int stagger = 5 * headSize * (responses.fetch_add (1, std::memory_order_relaxed) % 4096);
+        for (size_t i = 1; i < levels.size(); ++i)
+            levels[i]->phase = (stagger + 2 * headSize * (int) i) % levels[i]->size;
         setBackgroundFrom (backgroundFrom);
         reset();
     }
@@ -246,11 +253,11 @@ public:
             for (size_t i = 1; i < levels.size(); ++i)
             {
                 auto& level = *levels[i];
-                level.addOutput (position, out, m, late, offline);
-                level.takeInput (position, in, m);
-                if (end % level.size == 0)
+                level.addOutput (position + level.phase, out, m, late, offline);
+                level.takeInput (position + level.phase, in, m);
+                if ((end + level.phase) % level.size == 0)
                 {
-                    const auto block = end / level.size - 1;
+                    const auto block = (end + level.phase) / level.size - 1;
                     if (level.background)
                     {
                         level.handOver (block, offline);
@@ -429,6 +436,7 @@ private:
             }
         }
 
+        // Positions here are the level's own: the stream's plus its phase.
         void takeInput (std::int64_t position, const float* const* in, int m) noexcept
         {
             const auto at = (size_t) (position % size);
@@ -495,6 +503,7 @@ private:
         }
 
         const int size, offset, count, bins, stride;
+        int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
         std::unique_ptr<RealFft> fft;
         std::vector<float> spectra[2], history[2], window[2], output[2], fill[2], jobInput[2], pending[2];

@@ -488,8 +488,12 @@ TEST_F (ConvolutionEngineTest, ReleaseFreesAndPrepareBringsTheResponseBack)
     ASSERT_EQ (engine.getCurrentIRSize(), 86040);
     engine.reset();
     const auto after = impulseResponseOf (engine, 40000);
-    EXPECT_EQ (after.left, before.left);
-    EXPECT_EQ (after.right, before.right);
+    // The same response, summed in another order (its blocks may end at other moments).
+    for (size_t i = 0; i < after.left.size(); ++i)
+    {
+        ASSERT_NEAR (after.left[i], before.left[i], 1.0e-6f) << i;
+        ASSERT_NEAR (after.right[i], before.right[i], 1.0e-6f) << i;
+    }
 
     // A request made while released replaces the remembered response.
     engine.release();
@@ -857,7 +861,8 @@ TEST_F (ConvolutionEngineTest, PreparesReleasesAndLoadsFromOtherThreadsTakeTurns
     const int expected = std::max (64, (int) (std::clamp (0.1f * (float) (i % 11), 0.05f, 1.0f) * (float) reader->lengthInSamples));
     EXPECT_EQ (engine.loadedIndex, i % 5);
     ASSERT_TRUE (waitForIrSize (engine, expected));
-    const auto out = impulseResponseOf (engine, 4096);
+    // The whole response: a reversed one may begin with its silent end.
+    const auto out = impulseResponseOf (engine, expected + 64);
     EXPECT_GT (testing_support::peak (out.left), 0.0f);
     for (size_t k = 0; k < out.left.size(); ++k)
         ASSERT_TRUE (std::isfinite (out.left[k]) && std::isfinite (out.right[k]));
