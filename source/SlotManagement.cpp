@@ -40,10 +40,10 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
     if (type < fxNone || type >= numFxTypes)
         type = fxNone;
 
-    // The convolution's engine is built and freed outside the lock, which the audio thread
-    // would otherwise find taken for as long.
+    // The new effect's buffers are built and the old ones freed outside the lock, which the
+    // audio thread would otherwise find taken for as long.
     auto& fx = bands[(size_t) band].slots[slot];
-    fx.prepareConvolutionFor (type);
+    fx.prepareBuffersFor (type);
     {
         const juce::ScopedLock sl (lock);
         fx.setType (type);
@@ -51,7 +51,7 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
         cacheParamPointers();
         clearSlotAssignments (band, slot);
     }
-    fx.releaseConvolutionIfUnused();
+    fx.releaseUnusedBuffers();
 }
 
 void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slotB)
@@ -85,8 +85,8 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
 
     auto& fxA = bands[(size_t) bandA].slots[slotA];
     auto& fxB = bands[(size_t) bandB].slots[slotB];
-    fxA.prepareConvolutionFor (fxB.getType());
-    fxB.prepareConvolutionFor (fxA.getType());
+    fxA.prepareBuffersFor (fxB.getType());
+    fxB.prepareBuffersFor (fxA.getType());
 
     {
         const juce::ScopedLock sl (lock);
@@ -110,8 +110,8 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
         rebuildMods();
     }
 
-    fxA.releaseConvolutionIfUnused();
-    fxB.releaseConvolutionIfUnused();
+    fxA.releaseUnusedBuffers();
+    fxB.releaseUnusedBuffers();
 
     // The responses follow the moved "convIR" values; loading is message-thread work.
     if (bands[(size_t) bandA].slots[slotA].getType() == fxConvolution)

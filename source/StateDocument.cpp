@@ -503,11 +503,11 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
         }
     }
 
-    // Convolution engines are built before the lock and freed after it (as in the slot edits).
+    // Effect buffers are built before the lock and freed after it (as in the slot edits).
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (namedType[b][s] >= 0)
-                bands[(size_t) b].slots[s].prepareConvolutionFor (namedType[b][s]);
+                bands[(size_t) b].slots[s].prepareBuffersFor (namedType[b][s]);
 
     {
         const juce::ScopedLock sl (lock);
@@ -592,7 +592,7 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
 
     for (auto& band : bands)
         for (auto& fx : band.slots)
-            fx.releaseConvolutionIfUnused();
+            fx.releaseUnusedBuffers();
 
     rebuildMods();
     {
