@@ -148,11 +148,26 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const float target = audible ? bp.level * 0.1f : 0.0f;
 
         const bool compOn = bandCompOnParam[b] != nullptr && mv (bandCompOnParam[b]) > 0.5f;
+
+        // A band at rest changes no sample: its gain no longer moves (an update would leave it as
+        // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
+        bool anyActive = false;
+        for (const auto& slot : band.slots)
+            anyActive = anyActive || slot.active;
+        const bool gainAtRest = band.gain + (target - band.gain) * 0.005f == band.gain;
+        const bool silentAtRest = gainAtRest && band.gain <= 0.0001f;
+        if (silentAtRest)
+        {
+            std::fill (bl, bl + m, 0.0f);
+            std::fill (br, br + m, 0.0f);
+        }
+        const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
+
         const bool useSc = bandCompSCParam[b] != nullptr && mv (bandCompSCParam[b]) > 0.5f && scL != nullptr;
         const float threshold = bandCompThreshParam[b] != nullptr ? mv (bandCompThreshParam[b]) : -20.0f;
         const float makeup = std::pow (10.0f, (bandCompMakeupParam[b] != nullptr ? mv (bandCompMakeupParam[b]) : 0.0f) / 20.0f);
 
-        for (int i = 0; i < m; ++i)
+        for (int i = 0; i < (atRest ? 0 : m); ++i)
         {
             band.gain += (target - band.gain) * 0.005f;
             if (band.gain <= 0.0001f)

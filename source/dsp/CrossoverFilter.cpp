@@ -47,6 +47,7 @@ void setTargets (Section& s, double b0, double b1, double b2, double a1, double 
     s.b2t = b2;
     s.a1t = a1;
     s.a2t = a2;
+    s.gliding = true;
 }
 
 // Bilinear transform with the frequency prewarped (the audio-cookbook forms).
@@ -155,6 +156,7 @@ void CrossoverFilter::prepare (double frequency, double sampleRate, int newSetti
         s.b2 = s.b2t;
         s.a1 = s.a1t;
         s.a2 = s.a2t;
+        s.gliding = true;
     };
     std::for_each (lowSections, lowSections + stages, snap);
     std::for_each (highSections, highSections + stages, snap);
@@ -190,6 +192,7 @@ void CrossoverFilter::clearState() noexcept
             s.b2 = s.b2t;
             s.a1 = s.a1t;
             s.a2 = s.a2t;
+            s.gliding = true;
         }
     };
 

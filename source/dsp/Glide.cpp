@@ -85,7 +85,12 @@ void Glide::step (int m) noexcept
 
     for (auto& item : continuous)
     {
-        const float t = loadFinite (item.param, item.value);
+        // Settled on its parameter: the step would leave it as it is.
+        const float raw = item.param->load (std::memory_order_acquire);
+        if (raw == item.value)
+            continue;
+
+        const float t = std::isfinite (raw) ? raw : item.value;
         if (std::abs (t - item.value) < std::abs (t) * 0.000001f + 0.0000001f)
             item.value = t;
         else
