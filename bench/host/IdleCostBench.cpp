@@ -4,7 +4,8 @@
 // between the plug-ins so that the machine's load falls on both alike; the time is the thread's
 // CPU time. The crossover runs twice: as it comes (its spectrum analysis on) and with the analysis off.
 //
-//   kestrune_host_bench [--vst3 <bundle>] [--seconds <s>] [--rate <Hz>]
+//   kestrune_host_bench [--vst3 <bundle>] [--also <another bundle>] [--seconds <s>] [--rate <Hz>]
+// --also hosts a second build of the VST3 in the same run, to compare two builds.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <time.h>
@@ -148,6 +149,12 @@ int main (int argc, char** argv)
     hosted[0].instance = load (formats, "VST3", bundle, rate, 512);
     hosted[1].instance = load (formats, "LV2", crossoverUri, rate, 512);
     hosted[2].instance = load (formats, "LV2", crossoverUri, rate, 512);
+    if (const auto also = argument (args, "--also", {}); also.isNotEmpty())
+    {
+        hosted.emplace_back();
+        hosted.back().name = "Kestrune (VST3, default) from --also";
+        hosted.back().instance = load (formats, "VST3", also, rate, 512);
+    }
     for (auto& h : hosted)
         if (h.instance == nullptr)
             return 1;
@@ -155,7 +162,7 @@ int main (int argc, char** argv)
         return 1;
 
     std::printf ("%s\n%.0f Hz, %.0f s of stereo noise at -12 dBFS per block size\n\n", bundle.toRawUTF8(), rate, seconds);
-    std::printf ("%-6s %-40s %12s %12s %10s\n", "block", "plug-in", "us/block", "core %", "vs LSP");
+    std::printf ("%-6s %-40s %12s %12s %10s\n", "block", "plug-in", "us/block", "core %", "ours/this");
 
     for (const int block : { 64, 512 })
     {

@@ -77,6 +77,15 @@ public:
     // The sum of this split's two halves, with its own state.
     float allpass (float x) noexcept { return (float) run (allpassSections, allpassStages, x); }
 
+    // Block forms of the same arithmetic, for blocks of at most maxBlock samples: each chain runs
+    // section by section over the block, both channels' sections side by side in one vector. The
+    // output equals, bit for bit, that of the per-sample calls. splitPair gives each channel's lowpass and highpass of its input;
+    // allpassPair runs both channels' allpass in place.
+    static constexpr int maxBlock = 64;
+    static void splitPair (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
+                           float* lowL, float* lowR, float* highL, float* highR, int n) noexcept;
+    static void allpassPair (CrossoverFilter& left, CrossoverFilter& right, float* l, float* r, int n) noexcept;
+
     // The block loop's guard: inputs are sanitised, so this only trips if
     // something outside the filter wrote garbage into it.
     bool isFinite() const noexcept;
