@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace vantle::dsp
@@ -136,10 +137,26 @@ void Glide::step (int m) noexcept
 
 float Glide::lookup (const std::atomic<float>* p) const noexcept
 {
+    const auto key = reinterpret_cast<std::uintptr_t> (p);
+    auto& m = memo[(std::size_t) (((key >> 3) * 0x9E3779B97F4A7C15ull) >> 58) % memoSize];
+    if (p != nullptr && m.param == p)
+    {
+        const auto& list = m.inSwitches ? switches : continuous;
+        if (m.index < list.size() && list[m.index].param == p)
+            return list[m.index].value;
+    }
+
+    // A parameter is in at most one list, so where the memo found it is where the searches would.
     if (const auto* item = find (continuous, p))
+    {
+        m = { p, (std::size_t) (item - continuous.data()), false };
         return item->value;
+    }
     if (const auto* item = find (switches, p))
+    {
+        m = { p, (std::size_t) (item - switches.data()), true };
         return item->value;
+    }
     return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
 }
 } // namespace vantle::dsp
