@@ -1,5 +1,6 @@
-// Heap taken by one prepared processor, at 48 kHz and at 96 kHz. glibc's mallinfo2 sums every
-// arena, so the convolution loader threads' own allocations are counted too.
+// Heap taken by one prepared processor (default, every slot filled, every slot a convolution) at
+// 48 and 96 kHz. glibc's mallinfo2 sums every arena, so the convolution loader threads' own
+// allocations are counted too.
 #include <malloc.h>
 
 #include <chrono>
@@ -14,6 +15,13 @@
 namespace
 {
 constexpr int blockSize = 512;
+
+enum class Contents { empty, everySlotFilled, allConvolution };
+
+// Fifteen slots, fifteen different effects: the convolution, with its own figure, left out.
+constexpr int everyEffect[15] { fxWavefolder, fxReverb, fxChorus,  fxSaturation, fxDelay,
+                                fxDigital,    fxDoubler, fxHarmonizer, fxStutter, fxPanner,
+                                fxCompressor, fxSampleDelay, fxFlanger, fxPhaser, fxGranular };
 
 double heapInUse()
 {
@@ -30,7 +38,7 @@ void settle()
 void preparedProcessorHeap (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
-    const bool allConvolution = state.range (1) != 0;
+    const auto contents = (Contents) state.range (1);
 
     {
         // One-time allocations (JUCE's singletons, static tables) belong to no instance.
@@ -48,10 +56,11 @@ void preparedProcessorHeap (benchmark::State& state)
         settle();
         const double constructed = heapInUse();
         processor->prepareToPlay (rate, blockSize);
-        if (allConvolution)
-            for (int b = 0; b < 3; ++b)
-                for (int slot = 0; slot < 5; ++slot)
-                    processor->setFxType (b, slot, fxConvolution);
+        for (int b = 0; b < 3; ++b)
+            for (int slot = 0; slot < 5; ++slot)
+                if (contents != Contents::empty)
+                    processor->setFxType (b, slot, contents == Contents::allConvolution ? fxConvolution
+                                                                                         : everyEffect[b * 5 + slot]);
         settle();
         const double prepared = heapInUse();
         benchmark::DoNotOptimize (processor.get());
@@ -67,51 +76,34 @@ void preparedProcessorHeap (benchmark::State& state)
     state.counters["unprepared_MiB"] = constructedBytes / (1024.0 * 1024.0);
 }
 
-// Where one slot's share goes: every slot prepares every effect's rings, whatever effect it
-// holds; the convolution engines exist only while the slot holds the convolution.
-void slotHeapByEngine (benchmark::State& state)
+// What one slot costs for each effect it can hold, prepared at the rate: only the held
+// effect owns buffers, the convolution's engine included.
+void slotHeapByType (benchmark::State& state)
 {
     const float rate = (float) state.range (0);
     std::map<std::string, double> shares;
 
     for (auto _ : state)
     {
-        auto slot = std::make_unique<FxSlotDSP>();
-        settle();
-        double last = heapInUse();
-        const auto take = [&] (const char* name, auto&& prepareEngine)
+        for (int type = fxNone; type < numFxTypes; ++type)
         {
-            prepareEngine();
-            const double now = heapInUse();
-            shares[name] = now - last;
-            last = now;
-        };
-
-        take ("reverb", [&] { slot->reverb.prepare (rate); });
-        take ("chorus", [&] { slot->chorus.prepare (rate); });
-        take ("delay", [&] { slot->delay.prepare (rate); });
-        take ("doubler", [&] { slot->doubler.prepare (rate); });
-        take ("harmonizer", [&] { slot->harmonizer.prepare (rate); });
-        take ("stutter", [&] { slot->stutter.prepare (rate); });
-        take ("sampleDelay", [&] { slot->sampleDelay.prepare (rate); });
-        take ("granular", [&] { slot->granular.prepare (rate); });
-        take ("flanger", [&] { slot->flanger.prepare (rate); });
-        take ("phaser", [&] { slot->phaser.prepare (rate); });
-        take ("others", [&] { slot->prepare (rate, blockSize); settle(); });
-        take ("conv", [&] { slot->setType (fxConvolution); slot->prepare (rate, blockSize); settle(); });
-        benchmark::DoNotOptimize (slot.get());
+            const double before = heapInUse();
+            auto slot = std::make_unique<FxSlotDSP>();
+            slot->setType (type);
+            slot->prepare (rate, blockSize);
+            settle();
+            shares[std::to_string (type)] = heapInUse() - before;
+            benchmark::DoNotOptimize (slot.get());
+            slot.reset();
+            settle();
+        }
     }
 
-    double total = 0.0;
-    for (const auto& [name, bytes] : shares)
-    {
-        state.counters[name + "_MiB"] = bytes / (1024.0 * 1024.0);
-        total += bytes;
-    }
-    state.counters["slot_MiB"] = total / (1024.0 * 1024.0);
+    for (const auto& [type, bytes] : shares)
+        state.counters["type" + type + "_KiB"] = bytes / 1024.0;
 }
 } // namespace
 
-BENCHMARK (preparedProcessorHeap)->Args ({ 48000, 0 })->Args ({ 96000, 0 })->Args ({ 48000, 1 })->Args ({ 96000, 1 })
+BENCHMARK (preparedProcessorHeap)->ArgsProduct ({ { 48000, 96000 }, { 0, 1, 2 } })->ArgNames ({ "rate", "contents" })
     ->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (slotHeapByEngine)->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (slotHeapByType)->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);

@@ -11,7 +11,7 @@ echo "== sanitizer build and tests"
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests kestrune_gui_tests
 "$root/build/asan/tests/kestrune_dsp_tests" --gtest_brief=1
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
-  --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
+  --gtest_filter='StateDocument*:SlotManagement*:SlotBuffers*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
 # The knob's inline value editor, closed with its window open; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
   --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*'

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev lv2-dev libfftw3-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
+  lsp-plugins-lv2
 )
 
 missing=()

@@ -6,6 +6,7 @@ namespace
 {
 constexpr int subBlockSize = 64;
 constexpr double minLockWaitSeconds = 50.0e-6;
+static_assert (subBlockSize <= CrossoverFilter::maxBlock);
 
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
@@ -119,23 +120,18 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     const float* const inL = buffer.getReadPointer (0, offset);
     const float* const inR = inChannels > 1 ? buffer.getReadPointer (1, offset) : inL;
 
+    float xL[subBlockSize], xR[subBlockSize], restL[subBlockSize], restR[subBlockSize];
     for (int i = 0; i < m; ++i)
     {
-        const float xL = finiteOrZero (inL[i]);
-        const float xR = finiteOrZero (inR[i]);
-
-        const float lowL = crossover[2].allpass (crossover[0].lowpass (xL));
-        const float lowR = crossover[3].allpass (crossover[1].lowpass (xR));
-        const float restL = crossover[0].highpass (xL);
-        const float restR = crossover[1].highpass (xR);
-
-        bandBufL[0][(size_t) i] = lowL;
-        bandBufR[0][(size_t) i] = lowR;
-        bandBufL[1][(size_t) i] = crossover[2].lowpass (restL);
-        bandBufR[1][(size_t) i] = crossover[3].lowpass (restR);
-        bandBufL[2][(size_t) i] = crossover[2].highpass (restL);
-        bandBufR[2][(size_t) i] = crossover[3].highpass (restR);
+        xL[i] = finiteOrZero (inL[i]);
+        xR[i] = finiteOrZero (inR[i]);
     }
+
+    // Lows pass the mid/high split's all-pass so that they stay in phase with the bands it splits.
+    CrossoverFilter::splitPair (crossover[0], crossover[1], xL, xR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
+    CrossoverFilter::allpassPair (crossover[2], crossover[3], bandBufL[0].data(), bandBufR[0].data(), m);
+    CrossoverFilter::splitPair (crossover[2], crossover[3], restL, restR, bandBufL[1].data(), bandBufR[1].data(),
+                                bandBufL[2].data(), bandBufR[2].data(), m);
 
     for (auto& filter : crossover)
         if (! filter.isFinite())
@@ -168,11 +164,28 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const float target = audible ? bp.level * 0.1f : 0.0f;
 
         const bool compOn = bandCompOnParam[b] != nullptr && mv (bandCompOnParam[b]) > 0.5f;
-        const bool useSc = bandCompSCParam[b] != nullptr && mv (bandCompSCParam[b]) > 0.5f && scL != nullptr;
-        const float threshold = bandCompThreshParam[b] != nullptr ? mv (bandCompThreshParam[b]) : -20.0f;
-        const float makeup = std::pow (10.0f, (bandCompMakeupParam[b] != nullptr ? mv (bandCompMakeupParam[b]) : 0.0f) / 20.0f);
 
-        for (int i = 0; i < m; ++i)
+        // A band at rest changes no sample: its gain no longer moves (an update would leave it as
+        // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
+        bool anyActive = false;
+        for (const auto& slot : band.slots)
+            anyActive = anyActive || slot.active;
+        const bool gainAtRest = band.gain + (target - band.gain) * 0.005f == band.gain;
+        const bool silentAtRest = gainAtRest && band.gain <= 0.0001f;
+        if (silentAtRest)
+        {
+            std::fill (bl, bl + m, 0.0f);
+            std::fill (br, br + m, 0.0f);
+        }
+        const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
+
+        // Read only for a compressor that runs.
+        const bool useSc = compOn && bandCompSCParam[b] != nullptr && mv (bandCompSCParam[b]) > 0.5f && scL != nullptr;
+        const float threshold = compOn && bandCompThreshParam[b] != nullptr ? mv (bandCompThreshParam[b]) : -20.0f;
+        const float makeup = compOn ? std::pow (10.0f, (bandCompMakeupParam[b] != nullptr ? mv (bandCompMakeupParam[b]) : 0.0f) / 20.0f)
+                                    : 1.0f;
+
+        for (int i = 0; i < (atRest ? 0 : m); ++i)
         {
             band.gain += (target - band.gain) * 0.005f;
             if (band.gain <= 0.0001f)

@@ -29,14 +29,14 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
         type = fxNone;
 
     // Everything that takes time is done before the lock or after it, so that the audio thread,
-    // which only tries the lock, never finds it taken for longer than a few copies: the
-    // convolution's engine is built and freed outside it, the tables are built before it.
+    // which only tries the lock, never finds it taken for longer than a few copies: the new
+    // effect's buffers are built and the old ones freed outside it, the tables are built before it.
     auto& fx = bands[(size_t) band].slots[slot];
-    fx.prepareConvolutionFor (type);
+    fx.prepareBuffersFor (type);
     clearSlotAssignments (band, slot);
     const auto tables = buildParamTables();
     retypeSlots ({ { &fx, type } }, *tables, nullptr);
-    fx.releaseConvolutionIfUnused();
+    fx.releaseUnusedBuffers();
 
     // What the slot's parameters name is what it plays (an engine that kept a picked file keeps it).
     if (type == fxConvolution)
@@ -76,8 +76,8 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
     auto& fxB = bands[(size_t) bandB].slots[slotB];
     const int typeA = fxA.getType();
     const int typeB = fxB.getType();
-    fxA.prepareConvolutionFor (typeB);
-    fxB.prepareConvolutionFor (typeA);
+    fxA.prepareBuffersFor (typeB);
+    fxB.prepareBuffersFor (typeA);
 
     // The values and attachments move first, without the lock: hosts hear of every value, which
     // can take a while. Until the types follow, the glide moves the playing effects smoothly.
@@ -98,8 +98,8 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
     else
         retypeSlots ({ { &fxA, typeB }, { &fxB, typeA } }, *tables, modTable.get());
 
-    fxA.releaseConvolutionIfUnused();
-    fxB.releaseConvolutionIfUnused();
+    fxA.releaseUnusedBuffers();
+    fxB.releaseUnusedBuffers();
 
     // The responses follow the moved "convIR" values; loading is message-thread work.
     if (bands[(size_t) bandA].slots[slotA].getType() == fxConvolution)
@@ -157,7 +157,7 @@ void MultibandFXProcessor::resetAllParams()
         for (auto& fx : band.slots)
         {
             fx.reset();
-            fx.releaseConvolutionIfUnused();
+            fx.releaseUnusedBuffers();
         }
     }
 }

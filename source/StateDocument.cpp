@@ -536,11 +536,11 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
-    // Convolution engines are built before the lock and freed after it (as in the slot edits).
+    // Effect buffers are built before the lock and freed after it (as in the slot edits).
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (namedType[b][s] >= 0)
-                bands[(size_t) b].slots[s].prepareConvolutionFor (namedType[b][s]);
+                bands[(size_t) b].slots[s].prepareBuffersFor (namedType[b][s]);
 
     {
         std::vector<std::pair<FxSlotDSP*, int>> changes;
@@ -616,7 +616,7 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
 
     for (auto& band : bands)
         for (auto& fx : band.slots)
-            fx.releaseConvolutionIfUnused();
+            fx.releaseUnusedBuffers();
 
     rebuildMods();
     cacheParamPointers();   // builds first, holds the lock for the install only

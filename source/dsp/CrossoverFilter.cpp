@@ -47,6 +47,7 @@ void setTargets (Section& s, double b0, double b1, double b2, double a1, double 
     s.b2t = b2;
     s.a1t = a1;
     s.a2t = a2;
+    s.gliding = true;
 }
 
 // Bilinear transform with the frequency prewarped (the audio-cookbook forms).
@@ -155,6 +156,7 @@ void CrossoverFilter::prepare (double frequency, double sampleRate, int newSetti
         s.b2 = s.b2t;
         s.a1 = s.a1t;
         s.a2 = s.a2t;
+        s.gliding = true;
     };
     std::for_each (lowSections, lowSections + stages, snap);
     std::for_each (highSections, highSections + stages, snap);
@@ -190,10 +192,209 @@ void CrossoverFilter::clearState() noexcept
             s.b2 = s.b2t;
             s.a1 = s.a1t;
             s.a2 = s.a2t;
+            s.gliding = true;
         }
     };
 
     std::for_each (std::begin (lowSections), std::end (lowSections), clear);
     std::for_each (std::begin (highSections), std::end (highSections), clear);
     std::for_each (std::begin (allpassSections), std::end (allpassSections), clear);
+}
+
+namespace
+{
+// Two channels' copies of one section, one lane each: every operation acts on both lanes alike,
+// in the order Section::process takes, so each lane's results are those of the scalar code.
+using Lanes = double __attribute__ ((vector_size (16)));
+using LaneBits = long long __attribute__ ((vector_size (16)));
+
+struct SectionPair
+{
+    Lanes b0, b1, b2, a1, a2, x1, x2, y1, y2, b0t, b1t, b2t, a1t, a2t;
+    LaneBits gliding;
+
+    SectionPair (const CrossoverFilter::Section& l, const CrossoverFilter::Section& r) noexcept
+        : b0 { l.b0, r.b0 }, b1 { l.b1, r.b1 }, b2 { l.b2, r.b2 }, a1 { l.a1, r.a1 }, a2 { l.a2, r.a2 },
+          x1 { l.x1, r.x1 }, x2 { l.x2, r.x2 }, y1 { l.y1, r.y1 }, y2 { l.y2, r.y2 },
+          b0t { l.b0t, r.b0t }, b1t { l.b1t, r.b1t }, b2t { l.b2t, r.b2t }, a1t { l.a1t, r.a1t }, a2t { l.a2t, r.a2t },
+          gliding { l.gliding ? -1 : 0, r.gliding ? -1 : 0 }
+    {
+    }
+
+    void store (CrossoverFilter::Section& s, int lane) const noexcept
+    {
+        s.b0 = b0[lane]; s.b1 = b1[lane]; s.b2 = b2[lane]; s.a1 = a1[lane]; s.a2 = a2[lane];
+        s.x1 = x1[lane]; s.x2 = x2[lane]; s.y1 = y1[lane]; s.y2 = y2[lane];
+        s.gliding = gliding[lane] != 0;
+    }
+
+    bool isGliding() const noexcept { return gliding[0] != 0 || gliding[1] != 0; }
+
+    Lanes process (Lanes x) noexcept
+    {
+        // A lane at rest would compute an update that changes nothing, so both lanes may step.
+        if (isGliding())
+        {
+            const Lanes n0 = b0 + (b0t - b0) * CrossoverFilter::glideRate;
+            const Lanes n1 = b1 + (b1t - b1) * CrossoverFilter::glideRate;
+            const Lanes n2 = b2 + (b2t - b2) * CrossoverFilter::glideRate;
+            const Lanes m1 = a1 + (a1t - a1) * CrossoverFilter::glideRate;
+            const Lanes m2 = a2 + (a2t - a2) * CrossoverFilter::glideRate;
+            gliding = (n0 != b0) | (n1 != b1) | (n2 != b2) | (m1 != a1) | (m2 != a2);
+            b0 = n0;
+            b1 = n1;
+            b2 = n2;
+            a1 = m1;
+            a2 = m2;
+        }
+
+        return filter (x, b0, b1, b2, a1, a2, x1, x2, y1, y2);
+    }
+
+    // Once at rest, the coefficients stay as they are for the rest of the block: only the
+    // recurrence runs, with everything it needs in registers.
+    void processAtRest (Lanes* data, int n) noexcept
+    {
+        const Lanes c0 = b0, c1 = b1, c2 = b2, d1 = a1, d2 = a2;
+        Lanes u1 = x1, u2 = x2, v1 = y1, v2 = y2;
+        for (int i = 0; i < n; ++i)
+            data[i] = filter (data[i], c0, c1, c2, d1, d2, u1, u2, v1, v2);
+        x1 = u1;
+        x2 = u2;
+        y1 = v1;
+        y2 = v2;
+    }
+
+    // Two sections at rest over their own blocks, interleaved so that the two recurrences overlap.
+    static void processAtRest (SectionPair& p, Lanes* a, SectionPair& q, Lanes* b, int n) noexcept
+    {
+        const Lanes p0 = p.b0, p1 = p.b1, p2 = p.b2, pd1 = p.a1, pd2 = p.a2;
+        const Lanes q0 = q.b0, q1 = q.b1, q2 = q.b2, qd1 = q.a1, qd2 = q.a2;
+        Lanes pu1 = p.x1, pu2 = p.x2, pv1 = p.y1, pv2 = p.y2;
+        Lanes qu1 = q.x1, qu2 = q.x2, qv1 = q.y1, qv2 = q.y2;
+        for (int i = 0; i < n; ++i)
+        {
+            a[i] = filter (a[i], p0, p1, p2, pd1, pd2, pu1, pu2, pv1, pv2);
+            b[i] = filter (b[i], q0, q1, q2, qd1, qd2, qu1, qu2, qv1, qv2);
+        }
+        p.x1 = pu1; p.x2 = pu2; p.y1 = pv1; p.y2 = pv2;
+        q.x1 = qu1; q.x2 = qu2; q.y1 = qv1; q.y2 = qv2;
+    }
+
+    static Lanes filter (Lanes x, Lanes c0, Lanes c1, Lanes c2, Lanes d1, Lanes d2,
+                         Lanes& u1, Lanes& u2, Lanes& v1, Lanes& v2) noexcept
+    {
+        const Lanes sum = c0 * x + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2;
+        // A decaying tail would go subnormal: below 1e-30 the output is 0, as in Section::process.
+        const LaneBits magnitude = (LaneBits) sum & (LaneBits) { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
+        const LaneBits tiny = (Lanes) magnitude < (Lanes) { 1.0e-30, 1.0e-30 };
+        const Lanes y = (Lanes) ((LaneBits) sum & ~tiny);
+        u2 = u1;
+        u1 = x;
+        v2 = v1;
+        v1 = y;
+        return y;
+    }
+};
+
+// Runs the chains of left and right (the same number of sections) over a block of lane pairs.
+void runPair (CrossoverFilter::Section* left, CrossoverFilter::Section* right, int count, Lanes* data, int n) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        SectionPair pair (left[k], right[k]);
+        int i = 0;
+        for (; i < n && pair.isGliding(); ++i)
+            data[i] = pair.process (data[i]);
+        pair.processAtRest (data + i, n - i);
+        pair.store (left[k], 0);
+        pair.store (right[k], 1);
+    }
+}
+
+// Two chains of pairs with the same number of sections, each over its own block, side by side.
+void runTwoPairs (CrossoverFilter::Section* leftA, CrossoverFilter::Section* rightA,
+                  CrossoverFilter::Section* leftB, CrossoverFilter::Section* rightB,
+                  int count, Lanes* a, Lanes* b, int n) noexcept
+{
+    for (int k = 0; k < count; ++k)
+    {
+        SectionPair p (leftA[k], rightA[k]);
+        SectionPair q (leftB[k], rightB[k]);
+        int i = 0;
+        for (; i < n && (p.isGliding() || q.isGliding()); ++i)
+        {
+            a[i] = p.process (a[i]);
+            b[i] = q.process (b[i]);
+        }
+        SectionPair::processAtRest (p, a + i, q, b + i, n - i);
+        p.store (leftA[k], 0);
+        p.store (rightA[k], 1);
+        q.store (leftB[k], 0);
+        q.store (rightB[k], 1);
+    }
+}
+} // namespace
+
+namespace
+{
+// What run () makes of its float input.
+inline double chainInput (float x) noexcept { return std::isfinite (x) ? (double) x : 0.0; }
+} // namespace
+
+void CrossoverFilter::splitPair (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
+                                 float* lowL, float* lowR, float* highL, float* highR, int n) noexcept
+{
+    n = std::clamp (n, 0, maxBlock);
+    if (left.stages != right.stages)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            lowL[i] = left.lowpass (inL[i]);
+            lowR[i] = right.lowpass (inR[i]);
+            highL[i] = left.highpass (inL[i]);
+            highR[i] = right.highpass (inR[i]);
+        }
+        return;
+    }
+
+    Lanes low[maxBlock], high[maxBlock];
+    for (int i = 0; i < n; ++i)
+        low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+
+    runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low, high, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        lowL[i] = (float) low[i][0];
+        lowR[i] = (float) low[i][1];
+        highL[i] = (float) high[i][0];
+        highR[i] = (float) high[i][1];
+    }
+}
+
+void CrossoverFilter::allpassPair (CrossoverFilter& left, CrossoverFilter& right, float* l, float* r, int n) noexcept
+{
+    n = std::clamp (n, 0, maxBlock);
+    if (left.allpassStages != right.allpassStages)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = left.allpass (l[i]);
+            r[i] = right.allpass (r[i]);
+        }
+        return;
+    }
+
+    Lanes data[maxBlock];
+    for (int i = 0; i < n; ++i)
+        data[i] = Lanes { chainInput (l[i]), chainInput (r[i]) };
+
+    runPair (left.allpassSections, right.allpassSections, left.allpassStages, data, n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        l[i] = (float) data[i][0];
+        r[i] = (float) data[i][1];
+    }
 }

@@ -26,14 +26,27 @@ public:
         double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
         double b0t = 1.0, b1t = 0.0, b2t = 0.0, a1t = 0.0, a2t = 0.0;
+        // Cleared once a glide step leaves every coefficient as it was: the next steps would too,
+        // until the targets or coefficients are written again (which sets it).
+        bool gliding = true;
 
         double process (double x) noexcept
         {
-            b0 += (b0t - b0) * glideRate;
-            b1 += (b1t - b1) * glideRate;
-            b2 += (b2t - b2) * glideRate;
-            a1 += (a1t - a1) * glideRate;
-            a2 += (a2t - a2) * glideRate;
+            if (gliding)
+            {
+                const double n0 = b0 + (b0t - b0) * glideRate;
+                const double n1 = b1 + (b1t - b1) * glideRate;
+                const double n2 = b2 + (b2t - b2) * glideRate;
+                const double m1 = a1 + (a1t - a1) * glideRate;
+                const double m2 = a2 + (a2t - a2) * glideRate;
+                // NaN compares unequal, so a poisoned coefficient keeps gliding as before.
+                gliding = n0 != b0 || n1 != b1 || n2 != b2 || m1 != a1 || m2 != a2;
+                b0 = n0;
+                b1 = n1;
+                b2 = n2;
+                a1 = m1;
+                a2 = m2;
+            }
 
             const double sum = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
             const double y = std::abs (sum) < 1.0e-30 ? 0.0 : sum; // a decaying tail would go subnormal
@@ -63,6 +76,15 @@ public:
 
     // The sum of this split's two halves, with its own state.
     float allpass (float x) noexcept { return (float) run (allpassSections, allpassStages, x); }
+
+    // Block forms of the same arithmetic, for blocks of at most maxBlock samples: each chain runs
+    // section by section over the block, both channels' sections side by side in one vector. The
+    // output equals, bit for bit, that of the per-sample calls. splitPair gives each channel's lowpass and highpass of its input;
+    // allpassPair runs both channels' allpass in place.
+    static constexpr int maxBlock = 64;
+    static void splitPair (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
+                           float* lowL, float* lowR, float* highL, float* highR, int n) noexcept;
+    static void allpassPair (CrossoverFilter& left, CrossoverFilter& right, float* l, float* r, int n) noexcept;
 
     // The block loop's guard: inputs are sanitised, so this only trips if
     // something outside the filter wrote garbage into it.

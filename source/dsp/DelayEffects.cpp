@@ -64,6 +64,13 @@ void DelayEngine::prepare (float sampleRate)
     ready = true;
 }
 
+void DelayEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ringL);
+    vantle::dsp::freeRing (ringR);
+}
+
 void DelayEngine::reset() noexcept
 {
     if (ready)
@@ -195,6 +202,13 @@ void SampleDelayEngine::prepare (float sampleRate)
     }
     size = newSize;
     ready = true;
+}
+
+void SampleDelayEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ringL);
+    vantle::dsp::freeRing (ringR);
 }
 
 void SampleDelayEngine::reset() noexcept

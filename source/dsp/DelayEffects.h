@@ -17,6 +17,7 @@ public:
 
     // Preparation thread. Reallocates (and clears) the rings only when their length changes.
     void prepare (float sampleRate);
+    void release() noexcept;
     void reset() noexcept;
     StereoSample process (float left, float right, float sampleRate, const FxParams& p) noexcept;
 
@@ -48,6 +49,7 @@ public:
 
     // Preparation thread. Reallocates (and clears) the rings only when their length changes.
     void prepare (float sampleRate);
+    void release() noexcept;
     void reset() noexcept;
     StereoSample process (float left, float right, float sampleRate, const FxParams& p) noexcept;
 
@@ -65,6 +67,9 @@ class DelayEffect
 {
 public:
     void prepare (float sampleRate);
+    // Not while the effect plays: frees the rings; the next prepare builds them again.
+    void release() noexcept { engine.release(); }
+    bool isReady() const noexcept { return engine.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
@@ -75,6 +80,9 @@ class SampleDelayEffect
 {
 public:
     void prepare (float sampleRate);
+    // Not while the effect plays: frees the rings; the next prepare builds them again.
+    void release() noexcept { engine.release(); }
+    bool isReady() const noexcept { return engine.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

@@ -2,51 +2,91 @@
 
 void FxSlotDSP::prepare (float sampleRate, int maximumBlockSize)
 {
-    reverb.prepare (sampleRate);
-    chorus.prepare (sampleRate);
-    delay.prepare (sampleRate);
-    doubler.prepare (sampleRate);
-    harmonizer.prepare (sampleRate);
-    stutter.prepare (sampleRate);
-    sampleDelay.prepare (sampleRate);
-    granular.prepare (sampleRate);
-    flanger.prepare (sampleRate);
-    wavefolder.prepare (sampleRate);
-    saturation.prepare (sampleRate);
-    digital.prepare (sampleRate);
-    panner.prepare (sampleRate);
-    phaser.prepare (sampleRate);
-    compressor.prepare (sampleRate);
-    envelope.prepare (sampleRate);
+    const std::lock_guard<std::mutex> guard (buffersMutex);
 
-    preparedBlockSize = maximumBlockSize;
     preparedRate = sampleRate;
-    if (getType() == fxConvolution || convolutionWanted)
-        conv.prepare ((double) sampleRate, maximumBlockSize);
-    else
-        conv.release();
+    preparedBlockSize = maximumBlockSize;
+
+    // A type change under way keeps what it built: its type is stored only after this returns.
+    const int held = getType();
+    releaseAllBut (held, pendingType);
+    prepareEffect (held, sampleRate, maximumBlockSize);
+    if (pendingType != held)
+        prepareEffect (pendingType, sampleRate, maximumBlockSize);
 }
 
-void FxSlotDSP::prepareConvolutionFor (int newType)
+void FxSlotDSP::prepareBuffersFor (int newType)
 {
-    if (newType != fxConvolution)
-        return;
+    const std::lock_guard<std::mutex> guard (buffersMutex);
+    pendingType = newType;
 
-    // Unprepared slots wait for prepare; a prepared engine is in use or about to be.
-    convolutionWanted = true;
-    if (const float rate = preparedRate; rate > 0.0f)
-        conv.prepareIfUnprepared ((double) rate, preparedBlockSize);
+    // Buffers already there may be playing: a slot keeping its type keeps them as they are.
+    if (preparedRate > 0.0f && ! hasBuffersFor (newType))
+        prepareEffect (newType, preparedRate, preparedBlockSize);
 }
 
-void FxSlotDSP::releaseConvolutionIfUnused()
+void FxSlotDSP::releaseUnusedBuffers()
 {
-    convolutionWanted = false;
-    if (getType() != fxConvolution)
+    const std::lock_guard<std::mutex> guard (buffersMutex);
+    pendingType = fxNone;
+    releaseAllBut (getType(), fxNone);
+}
+
+bool FxSlotDSP::hasBuffersFor (int fxType) const noexcept
+{
+    switch (fxType)
+    {
+        case fxReverb:      return reverb.isReady();
+        case fxChorus:      return chorus.isReady();
+        case fxDelay:       return delay.isReady();
+        case fxDoubler:     return doubler.isReady();
+        case fxHarmonizer:  return harmonizer.isReady();
+        case fxStutter:     return stutter.isReady();
+        case fxSampleDelay: return sampleDelay.isReady();
+        case fxFlanger:     return flanger.isReady();
+        case fxGranular:    return granular.isReady();
+        case fxConvolution: return conv.isPrepared();
+        default:            return true;
+    }
+}
+
+void FxSlotDSP::prepareEffect (int fxType, float sampleRate, int maximumBlockSize)
+{
+    switch (fxType)
+    {
+        case fxReverb:      reverb.prepare (sampleRate); break;
+        case fxChorus:      chorus.prepare (sampleRate); break;
+        case fxDelay:       delay.prepare (sampleRate); break;
+        case fxDoubler:     doubler.prepare (sampleRate); break;
+        case fxHarmonizer:  harmonizer.prepare (sampleRate); break;
+        case fxStutter:     stutter.prepare (sampleRate); break;
+        case fxSampleDelay: sampleDelay.prepare (sampleRate); break;
+        case fxFlanger:     flanger.prepare (sampleRate); break;
+        case fxGranular:    granular.prepare (sampleRate); break;
+        case fxConvolution: conv.prepare ((double) sampleRate, maximumBlockSize); break;
+        default:            break;   // nothing held, or an effect without buffers
+    }
+}
+
+void FxSlotDSP::releaseAllBut (int keptType, int alsoKept)
+{
+    if (keptType != fxReverb && alsoKept != fxReverb) reverb.release();
+    if (keptType != fxChorus && alsoKept != fxChorus) chorus.release();
+    if (keptType != fxDelay && alsoKept != fxDelay) delay.release();
+    if (keptType != fxDoubler && alsoKept != fxDoubler) doubler.release();
+    if (keptType != fxHarmonizer && alsoKept != fxHarmonizer) harmonizer.release();
+    if (keptType != fxStutter && alsoKept != fxStutter) stutter.release();
+    if (keptType != fxSampleDelay && alsoKept != fxSampleDelay) sampleDelay.release();
+    if (keptType != fxFlanger && alsoKept != fxFlanger) flanger.release();
+    if (keptType != fxGranular && alsoKept != fxGranular) granular.release();
+    if (keptType != fxConvolution && alsoKept != fxConvolution && conv.isPrepared())
         conv.release();
 }
 
 void FxSlotDSP::reset()
 {
+    const std::lock_guard<std::mutex> guard (buffersMutex);
+
     wavefolder.reset();
     reverb.reset();
     chorus.reset();

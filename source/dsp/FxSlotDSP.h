@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "ConvolutionEngine.h"
 #include "DelayEffects.h"
@@ -13,9 +14,9 @@
 #include "RhythmicEffects.h"
 #include "WaveshapingEffects.h"
 
-// One effect slot. It holds every effect's state side by side, so that changing
-// the type never allocates: it only selects which engine runs. The convolution is the
-// exception, being megabytes: it is built only while the slot holds that type.
+// One effect slot. It keeps every effect's state side by side, but only the effect it holds
+// owns buffers: they are built before the locked type change and freed after it, so a
+// change never allocates on the audio thread and an instance costs what its effects need.
 class FxSlotDSP
 {
 public:
@@ -23,15 +24,16 @@ public:
     FxSlotDSP (const FxSlotDSP&) = delete;
     FxSlotDSP& operator= (const FxSlotDSP&) = delete;
 
-    // Preparation thread, no audio running. Allocates what is missing; prepares the
-    // convolution when the slot holds it and frees it otherwise.
+    // Preparation thread, no audio running. Sizes the held effect's buffers for the rate
+    // (keeping any whose length stays) and frees every other effect's.
     void prepare (float sampleRate, int maximumBlockSize);
 
-    // Message thread, without the processor lock, around a type change: before it, a slot about to
-    // hold the convolution gets its engine (the audio thread leaves the engine of a slot of any
-    // other type alone); after it, a slot that no longer holds it frees the engine.
-    void prepareConvolutionFor (int newType);
-    void releaseConvolutionIfUnused();
+    // Message thread, without the processor lock, around a type change: before it, the new
+    // type's buffers are built at the prepared rate (the audio thread leaves an effect the slot
+    // does not hold alone); after it, the buffers of every effect but the held one are freed.
+    // Unprepared, nothing is built: prepare does it once the rate is known.
+    void prepareBuffersFor (int newType);
+    void releaseUnusedBuffers();
 
     // Under the processor lock or while no audio runs: clears audio history only.
     void reset();
@@ -40,12 +42,16 @@ public:
     StereoSample process (float left, float right, float sampleRate, const FxParams& params, double bpm) noexcept;
 
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
-    // Under the processor lock.
+    // Under the processor lock. Waits for a build or release of this slot's buffers on another thread.
     void setType (int newType) noexcept
     {
+        const std::lock_guard<std::mutex> guard (buffersMutex);
         type.store (newType, std::memory_order_relaxed);
         active = newType != fxNone;
     }
+
+    // Whether the effect of a type has what it needs to play; types without buffers always do.
+    bool hasBuffersFor (int fxType) const noexcept;
 
     bool active = false;
 
@@ -68,12 +74,17 @@ public:
     EnvelopeEffect envelope;
 
 private:
+    void prepareEffect (int fxType, float sampleRate, int maximumBlockSize);
+    void releaseAllBut (int keptType, int alsoKept);
+
     std::atomic<int> type { fxNone };
-    // A host's prepare and the message thread's type changes may meet: the rate is stored before
-    // the wish is read, and the wish before the rate, so one of the two prepares the engine at the new rate.
-    std::atomic<float> preparedRate { 0.0f };
-    std::atomic<int> preparedBlockSize { 0 };
-    std::atomic<bool> convolutionWanted { false };
+    // Orders builds, releases, resets and type writes of this slot among the threads that edit
+    // or prepare it; never taken by the audio thread.
+    mutable std::mutex buffersMutex;
+    float preparedRate = 0.0f;
+    int preparedBlockSize = 0;
+    // The type a change under way has built buffers for, until it has stored it.
+    int pendingType = fxNone;
 };
 
 struct Band

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 namespace vantle::dsp
@@ -85,7 +86,12 @@ void Glide::step (int m) noexcept
 
     for (auto& item : continuous)
     {
-        const float t = loadFinite (item.param, item.value);
+        // Settled on its parameter: the step would leave it as it is.
+        const float raw = item.param->load (std::memory_order_acquire);
+        if (raw == item.value)
+            continue;
+
+        const float t = std::isfinite (raw) ? raw : item.value;
         if (std::abs (t - item.value) < std::abs (t) * 0.000001f + 0.0000001f)
             item.value = t;
         else
@@ -131,10 +137,26 @@ void Glide::step (int m) noexcept
 
 float Glide::lookup (const std::atomic<float>* p) const noexcept
 {
+    const auto key = reinterpret_cast<std::uintptr_t> (p);
+    auto& m = memo[(std::size_t) (((key >> 3) * 0x9E3779B97F4A7C15ull) >> 58) % memoSize];
+    if (p != nullptr && m.param == p)
+    {
+        const auto& list = m.inSwitches ? switches : continuous;
+        if (m.index < list.size() && list[m.index].param == p)
+            return list[m.index].value;
+    }
+
+    // A parameter is in at most one list, so where the memo found it is where the searches would.
     if (const auto* item = find (continuous, p))
+    {
+        m = { p, (std::size_t) (item - continuous.data()), false };
         return item->value;
+    }
     if (const auto* item = find (switches, p))
+    {
+        m = { p, (std::size_t) (item - switches.data()), true };
         return item->value;
+    }
     return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
 }
 } // namespace vantle::dsp

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 namespace vantle::dsp
@@ -43,6 +45,18 @@ public:
 
 private:
     static const Item* find (const std::vector<Item>& list, const std::atomic<float>* p) noexcept;
+
+    // Where recent lookups found their items. A hit is checked against the lists as they are
+    // now, so a registration never leaves a stale answer; the same few parameters are looked
+    // up every sub-block, and this saves their two binary searches.
+    struct Memo
+    {
+        const std::atomic<float>* param = nullptr;
+        std::size_t index = 0;
+        bool inSwitches = false;
+    };
+    static constexpr std::size_t memoSize = 64;
+    mutable std::array<Memo, memoSize> memo {};
 
     std::vector<Item> continuous, switches;
     double sampleRate = 48000.0;

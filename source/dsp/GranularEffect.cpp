@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "RingSize.h"
+
 namespace
 {
 inline float finiteOr (float v, float fallback) noexcept
@@ -53,6 +55,12 @@ void GranularEngine::prepare()
 
     ring.assign ((size_t) ringSize, 0.0f);
     ready = true;
+}
+
+void GranularEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ring);
 }
 
 void GranularEngine::reset() noexcept
@@ -225,6 +233,12 @@ void GranularEffect::prepare (float)
 {
     granularL.prepare();
     granularR.prepare();
+}
+
+void GranularEffect::release() noexcept
+{
+    granularL.release();
+    granularR.release();
 }
 
 void GranularEffect::reset()

@@ -33,6 +33,7 @@ public:
     };
 
     void prepare();
+    void release() noexcept;
     void reset() noexcept;
     float process (float x, float sampleRate, const GranularParams& p) noexcept;
 
@@ -54,6 +55,9 @@ class GranularEffect
 {
 public:
     void prepare (float sampleRate);
+    // Not while the granular plays: frees the rings; the next prepare builds them again.
+    void release() noexcept;
+    bool isReady() const noexcept { return granularL.ready && granularR.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

@@ -120,6 +120,13 @@ void ChorusEffect::prepare (float sampleRate)
     ready = true;
 }
 
+void ChorusEffect::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ringL);
+    vantle::dsp::freeRing (ringR);
+}
+
 void ChorusEffect::reset()
 {
     if (ready)
@@ -191,6 +198,12 @@ void FlangerEngine::prepare()
     ready = true;
 }
 
+void FlangerEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ring);
+}
+
 void FlangerEngine::reset()
 {
     if (ready)
@@ -236,6 +249,12 @@ void FlangerEffect::prepare (float sampleRate)
 {
     flangerL.prepare (sampleRate);
     flangerR.prepare (sampleRate);
+}
+
+void FlangerEffect::release() noexcept
+{
+    flangerL.release();
+    flangerR.release();
 }
 
 void FlangerEffect::reset()

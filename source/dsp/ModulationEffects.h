@@ -15,6 +15,9 @@ public:
 
     // Preparation thread. Reallocates (and clears) the rings only when their length changes.
     void prepare (float sampleRate);
+    // Not while the chorus plays: frees the rings; the next prepare builds them again.
+    void release() noexcept;
+    bool isReady() const noexcept { return ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
@@ -39,6 +42,7 @@ public:
     void prepare (float sampleRate);
     // Without a rate: the longest ring, which serves any rate.
     void prepare();
+    void release() noexcept;
     void reset();
     float process (float x, float sampleRate, const FlangerParams& params, double bpm) noexcept;
 
@@ -74,6 +78,9 @@ class FlangerEffect
 {
 public:
     void prepare (float sampleRate);
+    // Not while the flanger plays: frees the rings; the next prepare builds them again.
+    void release() noexcept;
+    bool isReady() const noexcept { return flangerL.ready && flangerR.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

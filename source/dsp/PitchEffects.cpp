@@ -40,6 +40,12 @@ void DoublerEffect::prepare (float sampleRate)
     dblReady = true;
 }
 
+void DoublerEffect::release() noexcept
+{
+    dblReady = false;
+    vantle::dsp::freeRing (dblRing);
+}
+
 void DoublerEffect::reset()
 {
     if (dblReady)
@@ -304,6 +310,13 @@ void HarmonizerEngine::prepare (double newSampleRate)
     fade = -1.0;
     ratio = 1.0;
     ready = true;
+}
+
+void HarmonizerEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ringL);
+    vantle::dsp::freeRing (ringR);
 }
 
 void HarmonizerEngine::reset()

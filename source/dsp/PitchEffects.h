@@ -15,6 +15,9 @@ public:
     static int ringSizeFor (float sampleRate) noexcept;
 
     void prepare (float sampleRate);
+    // Not while the doubler plays: frees the ring; the next prepare builds it again.
+    void release() noexcept;
+    bool isReady() const noexcept { return dblReady; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
@@ -75,6 +78,7 @@ public:
     // Preparation thread. Re-derives everything and clears the rings, reallocating them
     // only when their length changes.
     void prepare (double newSampleRate);
+    void release() noexcept;
     void reset();
     StereoSample process (float left, float right, const HarmParams& p) noexcept;
 
@@ -98,6 +102,9 @@ public:
     }
 
     void prepare (float sampleRate);
+    // Not while the harmonizer plays: frees the rings; the next prepare builds them again.
+    void release() noexcept { harmonizer.release(); }
+    bool isReady() const noexcept { return harmonizer.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

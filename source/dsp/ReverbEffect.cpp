@@ -81,6 +81,16 @@ void SchroederReverb::prepare (float sampleRate)
     ready = true;
 }
 
+void SchroederReverb::release() noexcept
+{
+    ready = false;
+    for (auto& ring : comb)
+        vantle::dsp::freeRing (ring);
+    for (auto& ring : allpass)
+        vantle::dsp::freeRing (ring);
+    vantle::dsp::freeRing (reverseRing);
+}
+
 void SchroederReverb::reset() noexcept
 {
     if (ready)

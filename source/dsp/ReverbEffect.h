@@ -22,6 +22,8 @@ public:
 
     // Preparation thread. Reallocates (and clears) only a ring whose length changes.
     void prepare (float sampleRate);
+    // Not while the reverb plays: frees the rings; the next prepare builds them again.
+    void release() noexcept;
     void reset() noexcept;
     float processSchroeder (float x, float sampleRate, float length, float mod) noexcept;
 
@@ -48,6 +50,8 @@ class ReverbEffect
 {
 public:
     void prepare (float sampleRate);
+    void release() noexcept { schroeder.release(); }
+    bool isReady() const noexcept { return schroeder.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

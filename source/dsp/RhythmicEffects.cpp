@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Random.h"
+#include "RingSize.h"
 
 namespace
 {
@@ -40,6 +41,12 @@ void StutterEngine::prepare()
 
     ring.assign ((size_t) ringSize, 0.0f);
     ready = true;
+}
+
+void StutterEngine::release() noexcept
+{
+    ready = false;
+    vantle::dsp::freeRing (ring);
 }
 
 void StutterEngine::reset() noexcept
@@ -139,6 +146,12 @@ void StutterEffect::prepare (float)
 {
     stutterL.prepare();
     stutterR.prepare();
+}
+
+void StutterEffect::release() noexcept
+{
+    stutterL.release();
+    stutterR.release();
 }
 
 void StutterEffect::reset()

@@ -18,6 +18,7 @@ public:
     static const std::uint8_t PATTERNS[numPatterns][8];
 
     void prepare();
+    void release() noexcept;
     void reset() noexcept;
     float process (float x, float sampleRate, const StuParams& p, double bpm) noexcept;
 
@@ -40,6 +41,9 @@ class StutterEffect
 {
 public:
     void prepare (float sampleRate);
+    // Not while the stutter plays: frees the rings; the next prepare builds them again.
+    void release() noexcept;
+    bool isReady() const noexcept { return stutterL.ready && stutterR.ready; }
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

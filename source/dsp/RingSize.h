@@ -28,4 +28,10 @@ inline bool resizeRing (std::vector<float>& ring, int size)
     std::vector<float> (static_cast<size_t> (size), 0.0f).swap (ring);
     return true;
 }
+
+// Preparation or message thread, never while the ring plays: gives the memory back.
+inline void freeRing (std::vector<float>& ring) noexcept
+{
+    std::vector<float>().swap (ring);
+}
 } // namespace vantle::dsp

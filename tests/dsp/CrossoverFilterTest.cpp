@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <complex>
 #include <limits>
 #include <numbers>
@@ -415,4 +418,59 @@ TEST (CrossoverFilter, RunningAndRetargetingAllocateNothing)
     }
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (std::isfinite (acc));
+}
+
+TEST (CrossoverFilter, BlockFormsEqualThePerSampleCallsBitForBit)
+{
+    // Every slope setting, both channels with the same and with different settings, gliding and at
+    // rest, through blocks of every length the loop gives, with non-finite samples in the input.
+    struct Case { int settingL, settingR; double rate; };
+    std::vector<Case> cases;
+    for (int s = 0; s < CrossoverFilter::numSettings; ++s)
+        cases.push_back ({ s, s, s % 2 == 0 ? 44100.0 : 192000.0 });
+    cases.push_back ({ 3, 6, 48000.0 });   // stage counts differ between the channels
+
+    const auto bits = [] (float v) { std::uint32_t b; std::memcpy (&b, &v, sizeof b); return b; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (::testing::Message() << "settings " << c.settingL << "/" << c.settingR << " at " << c.rate);
+        CrossoverFilter blockL, blockR, sampleL, sampleR, apBlockL, apBlockR, apSampleL, apSampleR;
+        for (auto* f : { &blockL, &sampleL, &apBlockL, &apSampleL })
+            f->prepare (300.0, c.rate, c.settingL);
+        for (auto* f : { &blockR, &sampleR, &apBlockR, &apSampleR })
+            f->prepare (300.0, c.rate, c.settingR);
+
+        auto left = testing_support::noise (6000, 0.7f, 5);
+        auto right = testing_support::noise (6000, 0.7f, 6);
+        left[100] = std::numeric_limits<float>::quiet_NaN();
+        right[2000] = std::numeric_limits<float>::infinity();
+
+        int pos = 0;
+        for (int block = 0; pos < (int) left.size(); ++block)
+        {
+            if (block == 10)   // a move mid-run: the coefficients glide, then come to rest
+                for (auto* f : { &blockL, &blockR, &sampleL, &sampleR, &apBlockL, &apBlockR, &apSampleL, &apSampleR })
+                    f->retarget (2500.0, c.rate, f->getSetting());
+
+            const int n = std::min (1 + (block * 7) % CrossoverFilter::maxBlock, (int) left.size() - pos);
+            float lowL[64], lowR[64], highL[64], highR[64], apL[64], apR[64];
+            CrossoverFilter::splitPair (blockL, blockR, left.data() + pos, right.data() + pos, lowL, lowR, highL, highR, n);
+            std::copy (left.data() + pos, left.data() + pos + n, apL);
+            std::copy (right.data() + pos, right.data() + pos + n, apR);
+            CrossoverFilter::allpassPair (apBlockL, apBlockR, apL, apR, n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float xl = left[(size_t) (pos + i)], xr = right[(size_t) (pos + i)];
+                ASSERT_EQ (bits (lowL[i]), bits (sampleL.lowpass (xl))) << "sample " << pos + i;
+                ASSERT_EQ (bits (lowR[i]), bits (sampleR.lowpass (xr))) << "sample " << pos + i;
+                ASSERT_EQ (bits (highL[i]), bits (sampleL.highpass (xl))) << "sample " << pos + i;
+                ASSERT_EQ (bits (highR[i]), bits (sampleR.highpass (xr))) << "sample " << pos + i;
+                ASSERT_EQ (bits (apL[i]), bits (apSampleL.allpass (xl))) << "sample " << pos + i;
+                ASSERT_EQ (bits (apR[i]), bits (apSampleR.allpass (xr))) << "sample " << pos + i;
+            }
+            pos += n;
+        }
+    }
 }

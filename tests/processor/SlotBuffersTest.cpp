@@ -1,0 +1,317 @@
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "StateSupport.h"
+#include "support/AllocationCounter.h"
+#include "support/RingComparison.h"
+
+using namespace testing_support;
+
+namespace
+{
+// The effects that own buffers, with the rings each one holds.
+std::vector<const std::vector<float>*> ringsOf (const FxSlotDSP& slot, int type)
+{
+    switch (type)
+    {
+        case fxReverb:
+        {
+            const auto& s = slot.reverb.schroeder;
+            return { &s.comb[0], &s.comb[1], &s.comb[2], &s.comb[3], &s.allpass[0], &s.allpass[1], &s.reverseRing };
+        }
+        case fxChorus:      return { &slot.chorus.ringL, &slot.chorus.ringR };
+        case fxDelay:       return { &slot.delay.engine.ringL, &slot.delay.engine.ringR };
+        case fxDoubler:     return { &slot.doubler.dblRing };
+        case fxHarmonizer:  return { &slot.harmonizer.harmonizer.ringL, &slot.harmonizer.harmonizer.ringR };
+        case fxStutter:     return { &slot.stutter.stutterL.ring, &slot.stutter.stutterR.ring };
+        case fxSampleDelay: return { &slot.sampleDelay.engine.ringL, &slot.sampleDelay.engine.ringR };
+        case fxFlanger:     return { &slot.flanger.flangerL.ring, &slot.flanger.flangerR.ring };
+        case fxGranular:    return { &slot.granular.granularL.ring, &slot.granular.granularR.ring };
+        default:            return {};
+    }
+}
+
+constexpr int buffered[] { fxReverb, fxChorus, fxDelay, fxDoubler, fxHarmonizer, fxStutter,
+                           fxSampleDelay, fxFlanger, fxGranular, fxConvolution };
+
+size_t floatsHeld (const FxSlotDSP& slot, int type)
+{
+    size_t n = 0;
+    for (const auto* ring : ringsOf (slot, type))
+        n += ring->capacity();
+    return n;
+}
+
+// A slot holds the buffers of its own effect and of no other; the convolution's engine likewise.
+void expectOnlyHeldBuffers (const FxSlotDSP& slot, bool prepared, const std::string& what)
+{
+    const int held = slot.getType();
+    for (const int type : buffered)
+    {
+        const bool expected = prepared && type == held;
+        EXPECT_EQ (slot.hasBuffersFor (type), expected) << what << ", holding " << held << ", effect " << type;
+        if (type != fxConvolution)
+            EXPECT_EQ (floatsHeld (slot, type) > 0, expected) << what << ", holding " << held << ", effect " << type;
+    }
+}
+
+void expectOnlyHeldBuffers (MultibandFXProcessor& p, const std::string& what, bool prepared = true)
+{
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 5; ++s)
+            expectOnlyHeldBuffers (p.bands[(size_t) b].slots[s], prepared,
+                                   what + ", band " + std::to_string (b) + " slot " + std::to_string (s));
+}
+
+// Settings that make each effect audible and reach into its rings.
+FxParams audible (int type)
+{
+    FxParams p;
+    p.type = type;
+    p.wfGain = 0.8f;
+    p.rvMix = 0.8f; p.rvLen = 8.0f; p.rvMod = 1.0f;
+    p.chDetune = 24.0f; p.chMix = 1.0f;
+    p.satDrive = 0.8f;
+    p.dlyTime = 1.0f; p.dlyFb = 0.7f; p.dlyMod = 1.0f; p.dlyMix = 1.0f;
+    p.digRate = 0.7f; p.digBits = 0.7f; p.digMix = 1.0f;
+    p.dblGain = { 10.0f, 8.0f, 6.0f, 4.0f }; p.dblDet = { 0.0f, 3.0f, 7.0f, 10.0f }; p.dblMix = 10.0f;
+    p.harm.harmInterval = 19.0f; p.harm.harmMix = 10.0f;
+    p.stu.stuSync = false; p.stu.stuRate = 8.0f; p.stu.stuMix = 10.0f; p.stu.stuPattern = 3;
+    p.panMix = 10.0f; p.panDepth = 10.0f;
+    p.compThresh = 2.0f; p.compRatio = 10.0f;
+    p.sdelayL = 3.0f; p.sdelayR = 10.0f; p.sdelayMix = 10.0f;
+    p.flng.flngDepth = 10.0f; p.flng.flngFeedback = 8.0f; p.flng.flngMix = 10.0f;
+    p.phs.phsMix = 10.0f;
+    p.gran.granSize = 3.0f; p.gran.granScatter = 8.0f; p.gran.granMix = 10.0f; p.gran.granPitch = 31.0f;
+    p.envAttack = 3.0f; p.envMix = 10.0f;
+    return p;
+}
+
+// A slot as it was when every effect kept its buffers side by side: each effect is prepared
+// at every preparation, whatever the slot holds.
+void prepareEveryEffect (FxSlotDSP& slot, float rate)
+{
+    slot.reverb.prepare (rate);
+    slot.chorus.prepare (rate);
+    slot.delay.prepare (rate);
+    slot.doubler.prepare (rate);
+    slot.harmonizer.prepare (rate);
+    slot.stutter.prepare (rate);
+    slot.sampleDelay.prepare (rate);
+    slot.granular.prepare (rate);
+    slot.flanger.prepare (rate);
+}
+
+// The reverb's three modes use different rings, so the render walks through all of them.
+FxParams paramsAt (int type, int i, float rate)
+{
+    auto p = audible (type);
+    p.rvMode = (i / std::max (1, (int) (0.15f * rate))) % 3;
+    return p;
+}
+
+// Index of the first sample (of either channel) where the two slots differ, or -1.
+long firstDifference (FxSlotDSP& a, FxSlotDSP& b, int type, float rate, float seconds, std::uint32_t seed)
+{
+    const int n = (int) (seconds * rate);
+    const auto left = burstyNoise (n, rate, seed);
+    const auto right = burstyNoise (n, rate, seed + 1);
+    for (int i = 0; i < n; ++i)
+    {
+        const auto p = paramsAt (type, i, rate);
+        const auto x = a.process (left[(size_t) i], right[(size_t) i], rate, p, 120.0);
+        const auto y = b.process (left[(size_t) i], right[(size_t) i], rate, p, 120.0);
+        if (! sameBits (x.left, y.left) || ! sameBits (x.right, y.right))
+            return i;
+    }
+    return -1;
+}
+
+// A type change as the slot edits make it.
+void changeType (FxSlotDSP& slot, int type)
+{
+    slot.prepareBuffersFor (type);
+    slot.setType (type);
+    slot.reset();
+    slot.releaseUnusedBuffers();
+}
+} // namespace
+
+TEST (SlotBuffers, OnlyTheHeldEffectOwnsBuffersSizedAtThePreparedRate)
+{
+    for (const float rate : ringTestRates)
+    {
+        for (int type = fxNone; type < numFxTypes; ++type)
+        {
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, type " << type);
+            FxSlotDSP slot;
+            slot.setType (type);
+            slot.prepare (rate, 512);
+            expectOnlyHeldBuffers (slot, true, "prepared");
+
+            // As long as the effect prepared on its own at that rate: what it needs, no more.
+            FxSlotDSP alone;
+            prepareEveryEffect (alone, rate);
+            EXPECT_EQ (floatsHeld (slot, type), floatsHeld (alone, type));
+        }
+    }
+
+    // Unprepared, a type change builds nothing: the rate is not known yet.
+    FxSlotDSP slot;
+    changeType (slot, fxDelay);
+    expectOnlyHeldBuffers (slot, false, "unprepared");
+    slot.prepare (48000.0f, 512);
+    expectOnlyHeldBuffers (slot, true, "prepared after the change");
+}
+
+TEST (SlotBuffers, EveryEffectSoundsAsWithEveryBufferSideBySide)
+{
+    for (size_t r = 0; r < std::size (ringTestRates); ++r)
+    {
+        const float rate = ringTestRates[r];
+        const float nextRate = ringTestRates[(r + 1) % std::size (ringTestRates)];
+
+        for (int type = fxWavefolder; type < numFxTypes; ++type)
+        {
+            if (type == fxConvolution)
+                continue;   // a block stage of the processor, with tests of its own
+
+            SCOPED_TRACE (::testing::Message() << rate << " Hz, type " << type);
+            const int other = type == fxGranular ? fxReverb : fxGranular;
+
+            FxSlotDSP reference, slot;
+            for (auto* s : { &reference, &slot })
+            {
+                s->harmonizer.setWindowMs (80.0f);
+                s->reset();
+            }
+            prepareEveryEffect (reference, rate);
+            slot.prepare (rate, 512);
+
+            reference.setType (type);
+            reference.reset();
+            changeType (slot, type);
+            EXPECT_EQ (firstDifference (reference, slot, type, rate, 0.5f, 3), -1) << "after the first change";
+
+            // Away and back: the effect's buffers were freed meanwhile and are built again.
+            reference.setType (other);
+            reference.reset();
+            changeType (slot, other);
+            EXPECT_EQ (firstDifference (reference, slot, other, rate, 0.1f, 5), -1) << "while away";
+            reference.setType (type);
+            reference.reset();
+            changeType (slot, type);
+            EXPECT_EQ (firstDifference (reference, slot, type, rate, 0.5f, 7), -1) << "after coming back";
+
+            // A host preparing again at another rate.
+            reference.reset();
+            prepareEveryEffect (reference, nextRate);
+            slot.reset();
+            slot.prepare (nextRate, 512);
+            EXPECT_EQ (firstDifference (reference, slot, type, nextRate, 0.5f, 9), -1) << "at " << nextRate << " Hz";
+            expectOnlyHeldBuffers (slot, true, "prepared again");
+        }
+    }
+}
+
+TEST (SlotBuffers, BuffersFollowEverySlotEdit)
+{
+    auto p = makePrepared (48000.0);
+    expectOnlyHeldBuffers (*p, "default");
+
+    const int types[] { fxReverb, fxGranular, fxDelay, fxConvolution, fxHarmonizer };
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 4; ++s)
+            p->setFxType (b, s, types[(b + s) % 5]);
+    expectOnlyHeldBuffers (*p, "after type changes");
+
+    p->swapFxSlots (0, 0, 2, 1);
+    p->swapFxSlots (1, 2, 1, 3);
+    p->swapFxSlots (0, 3, 2, 2);
+    expectOnlyHeldBuffers (*p, "after swaps");
+
+    p->prepareToPlay (96000.0, 256);
+    expectOnlyHeldBuffers (*p, "prepared again at 96 kHz");
+
+    const auto saved = saveText (*p);
+    auto q = std::make_unique<MultibandFXProcessor>();
+    restore (*q, saved);
+    expectOnlyHeldBuffers (*q, "restored before preparing", false);
+    q->prepareToPlay (44100.0, 512);
+    expectOnlyHeldBuffers (*q, "restored, then prepared");
+    for (int b = 0; b < 3; ++b)
+        for (int s = 0; s < 5; ++s)
+            EXPECT_EQ (q->bands[(size_t) b].slots[s].getType(), p->bands[(size_t) b].slots[s].getType());
+
+    restore (*p, saveText (*makePrepared()));
+    expectOnlyHeldBuffers (*p, "restored to an empty state");
+
+    p->setFxType (1, 1, fxStutter);
+    p->resetAllParams();
+    expectOnlyHeldBuffers (*p, "after a reset of everything");
+}
+
+TEST (SlotBuffers, TypeChangesAllocateNothingOnTheAudioThread)
+{
+    auto p = makePrepared (48000.0, 256);
+    for (int lfo = 1; lfo <= 6; ++lfo)
+        p->toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 4), lfo);
+
+    std::atomic<bool> editing { true };
+    std::atomic<size_t> audioAllocations { 0 };
+    std::atomic<int> blocksWhileEditing { 0 };
+    std::atomic<bool> nonFinite { false };
+
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto in = noise (256, 0.3f);
+        AllocationScope scope;
+        while (editing.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), 256);
+            buffer.copyFrom (1, 0, in.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        nonFinite = true;
+            ++blocksWhileEditing;
+        }
+        audioAllocations = scope.count();
+    });
+
+    // Edits start once audio runs, and end only after more blocks have played.
+    const auto waitForBlocks = [&] (int count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+        while (blocksWhileEditing.load() < count && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+    waitForBlocks (1);
+    const int blocksBefore = blocksWhileEditing.load();
+
+    for (int round = 0; round < 3; ++round)
+    {
+        for (int type = fxNone; type < numFxTypes; ++type)
+            for (int b = 0; b < 3; ++b)
+                for (int s = 0; s < 4; ++s)
+                    p->setFxType (b, s, (type + b + s + round) % numFxTypes);
+
+        p->swapFxSlots (0, 0, 1, 0);
+        p->swapFxSlots (2, 3, 0, 1);
+        p->swapFxSlots (1, 2, 1, 1);
+    }
+    restore (*p, saveText (*p));
+    waitForBlocks (blocksWhileEditing.load() + 4);
+
+    editing = false;
+    audio.join();
+
+    EXPECT_GT (blocksWhileEditing.load(), blocksBefore);
+    EXPECT_EQ (audioAllocations.load(), 0u);
+    EXPECT_FALSE (nonFinite.load());
+    expectOnlyHeldBuffers (*p, "after the edits");
+}
