@@ -54,6 +54,10 @@ MultibandFXProcessor::MultibandFXProcessor()
 MultibandFXProcessor::~MultibandFXProcessor()
 {
     stopTimer();
+    {
+        const std::lock_guard<std::mutex> guard (responsePollMutex);
+        responsePollStopped = true;
+    }
 
     for (const char* id : listenedParameters)
         apvts.removeParameterListener (id, this);
@@ -63,6 +67,13 @@ MultibandFXProcessor::~MultibandFXProcessor()
         for (int b = 0; b < params::numBands; ++b)
             for (int s = 0; s < params::numSlots; ++s, ++listener)
                 apvts.removeParameterListener (fxParamId (responseParameters[change], b, s), listener);
+}
+
+void MultibandFXProcessor::timerCallback()
+{
+    const std::lock_guard<std::mutex> guard (responsePollMutex);
+    if (! responsePollStopped)
+        serviceResponseRequests();
 }
 
 bool MultibandFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

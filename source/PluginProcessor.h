@@ -226,13 +226,17 @@ private:
     void retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
                       const ModTable* modTable);
 
-    void timerCallback() override { serviceResponseRequests(); }
+    void timerCallback() override;
     void followResponse (int band, int slot, bool indexChanged);
     // At once on the message thread, from any other thread through a request.
     void loadResponseFromParamsSoon (int band, int slot, bool replacePickedFile);
 
     ResponseListener responseListeners[3 * numSlotsInAll];
     std::atomic<std::uint64_t> responseRequests { 0 };
+    // Hosts may destroy the processor on a thread other than the one its timer runs on, and
+    // stopping a timer does not wait for a callback under way: the destructor waits for it here.
+    std::mutex responsePollMutex;
+    bool responsePollStopped = false;
 
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
