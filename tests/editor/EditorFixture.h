@@ -4,6 +4,7 @@
 // the message loop, synthesised mouse input, parameter recorders, pixel probes, golden
 // images, and the real-window tools (xdotool, screenshots).
 
+#include "support/TempFolder.h"
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -47,10 +48,8 @@ class ScopedHome
 {
 public:
     ScopedHome()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kestrune-home", {}, false))
+        : folder (testing_support::uniqueTempFolder ("kestrune-home"))
     {
-        folder.createDirectory();
         if (const char* home = std::getenv ("HOME"))
             previousHome = home;
         if (const char* xdg = std::getenv ("XDG_DATA_HOME"))

@@ -1,3 +1,4 @@
+#include "support/TempFolder.h"
 #include "dsp/ConvolutionEngine.h"
 #include "resources/IrNames.h"
 #include "ui_kit/MakerFolder.h"
@@ -110,9 +111,8 @@ protected:
     {
         if (const char* h = std::getenv ("HOME")) savedHome = h;
         if (const char* x = std::getenv ("XDG_DATA_HOME")) savedXdg = x;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kestrune-home", {}, false);
-        ASSERT_TRUE (home.createDirectory());
+        home = testing_support::uniqueTempFolder ("kestrune-home");
+        ASSERT_TRUE (home.isDirectory());
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_DATA_HOME");
     }
@@ -829,12 +829,14 @@ TEST_F (ConvolutionEngineTest, PreparesReleasesAndLoadsFromOtherThreadsTakeTurns
 {
     std::atomic<bool> stop { false };
     std::atomic<int> lastLoad { -1 };
+    // At least one load, however late the loader's thread starts on a busy machine.
     std::thread loader ([&] {
-        for (int i = 0; ! stop.load(); ++i)
+        int i = 0;
+        do
         {
             engine.loadIR (builtIn (i % 5), i % 5, 48000.0, (float) (i % 11), i % 2 == 0);
-            lastLoad = i;
-        }
+            lastLoad = i++;
+        } while (! stop.load());
     });
     std::thread host ([&] {
         for (int i = 0; i < 40; ++i)

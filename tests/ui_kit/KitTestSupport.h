@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TempFolder.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ui_kit/Theme.h"
@@ -11,10 +12,8 @@ namespace kit_test
 struct TempFolder
 {
     TempFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kit-test", "", false))
+        : folder (testing_support::uniqueTempFolder ("kit-test"))
     {
-        folder.createDirectory();
     }
     ~TempFolder() { folder.deleteRecursively(); }
 
