@@ -54,7 +54,9 @@ void expectOnlyHeldBuffers (const FxSlotDSP& slot, bool prepared, const std::str
         const bool expected = prepared && type == held;
         EXPECT_EQ (slot.hasBuffersFor (type), expected) << what << ", holding " << held << ", effect " << type;
         if (type != fxConvolution)
+        {
             EXPECT_EQ (floatsHeld (slot, type) > 0, expected) << what << ", holding " << held << ", effect " << type;
+        }
     }
 }
 
