@@ -212,6 +212,7 @@ void engineAlone (benchmark::State& state)
                 engine.processBlock (l.data() + at, r.data() + at, std::min (64, block - at), 5.0f, 5.0f);
         });
         report (state, figures, rate, block, engine.lateBlocks() - lateBefore);
+        state.counters["response_MiB"] = (double) engine.currentResponseBytes() / (1024.0 * 1024.0);
     }
 }
 

@@ -437,19 +437,19 @@ private:
         }
 
         // Positions here are the level's own: the stream's plus its phase.
-        void takeInput (std::int64_t position, const float* const* in, int m) noexcept
+        void takeInput (std::int64_t where, const float* const* in, int m) noexcept
         {
-            const auto at = (size_t) (position % size);
+            const auto at = (size_t) (where % size);
             for (int c = 0; c < 2; ++c)
                 std::copy (in[c], in[c] + m, (background ? fill[c].begin() : window[c].begin() + size) + (std::ptrdiff_t) at);
         }
 
-        void addOutput (std::int64_t position, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
+        void addOutput (std::int64_t where, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
         {
-            if (position < offset)
+            if (where < offset)
                 return;
-            const auto block = (position - offset) / size;
-            const auto at = (size_t) ((block % outputBlocks) * size + (position - offset) % size);
+            const auto block = (where - offset) / size;
+            const auto at = (size_t) ((block % outputBlocks) * size + (where - offset) % size);
             if (background && done.load (std::memory_order_acquire) <= block)
             {
                 if (! offline)

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <thread>
 
+
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
@@ -143,6 +144,9 @@ bool waitForIrSize (ConvolutionEngine& e, int size)
         if (e.getCurrentIRSize() != size)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    // A response of the same length may still be on its way: play past a crossfade to it.
+    for (int i = 0; i < 160; ++i)
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f, true);
     if (e.getCurrentIRSize() != size)
         return false;
     e.reset();
@@ -570,8 +574,7 @@ TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
     for (float decay : { 5.0f, 5.04f, 4.96f })
     {
         engine.loadIR (userEntry (f), -1, 48000.0, decay, false);
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
-        waitForIrSize (engine, 500);
+        ASSERT_TRUE (waitForIrSize (engine, 500));
         EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 10) << decay;
     }
     EXPECT_EQ (engine.loadedDecay, 5.0f);
@@ -584,14 +587,8 @@ TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
     writeFile (f, impulseWav (2, 16, 1000, { 30, 30 }));
     engine.loadedKey = {};
     engine.loadIR (userEntry (f), -1, 48000.0, 5.1f, false);
-    int peak = -1;
-    for (int tries = 0; tries < 600 && peak != 30; ++tries)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        waitForIrSize (engine, 510);
-        peak = peakIndex (impulseResponseOf (engine, 600).left);
-    }
-    EXPECT_EQ (peak, 30);
+    ASSERT_TRUE (waitForIrSize (engine, 510));
+    EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 30);
 }
 
 TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
@@ -634,7 +631,6 @@ TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
         EXPECT_EQ (engine.loadedDecay, 10.0f);
     }
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
     ASSERT_TRUE (waitForIrSize (engine, 1000));
     EXPECT_EQ (peakIndex (impulseResponseOf (engine, 1024).left), 10);
 
