@@ -95,8 +95,11 @@ protected:
 // clears the crossfade and history so what follows hears that response alone.
 bool waitForIrSize (ConvolutionEngine& e, int size)
 {
+    // A busy machine or a sanitizer slows the loader thread down: wait on the condition, with a
+    // deadline that only a loader that never delivers reaches.
     std::vector<float> l (64, 0.0f), r (64, 0.0f);
-    for (int tries = 0; tries < 3000; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (std::chrono::steady_clock::now() < deadline)
     {
         e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
         if (e.getCurrentIRSize() == size)
