@@ -21,7 +21,6 @@
 #include <fstream>
 #include <thread>
 
-
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
