@@ -71,8 +71,10 @@ protected:
     {
         if (const char* h = std::getenv ("HOME")) savedHome = h;
         if (const char* x = std::getenv ("XDG_DATA_HOME")) savedXdg = x;
+        // Test processes run side by side and share the temporary folder: the name is this
+        // process's own, so that two of them never pick, and then delete, the same one.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kestrune-home", {}, false);
+                   .getNonexistentChildFile ("kestrune-home-" + juce::String (juce::Random().nextInt64()), {}, false);
         ASSERT_TRUE (home.createDirectory());
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_DATA_HOME");
