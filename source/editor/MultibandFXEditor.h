@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,7 @@
 #include "ui_kit/Theme.h"
 
 class MultibandFXProcessor;
+class BandChannel;
 
 // The plug-in's window: one fixed design of 892 x 735 design pixels on `content`, scaled
 // uniformly by window width / 892, the scale kept in the state as "uiScale".
@@ -68,6 +70,8 @@ public:
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
     juce::TooltipWindow tooltipWindow;
+    // The band strips "lows", "mids", "highs", index = band.
+    std::array<std::unique_ptr<BandChannel>, 3> bands;
     QuibKnob levelKnob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
 

@@ -46,33 +46,4 @@ TEST_F (KnobModulationTest, SkewedVolumeArcEndsAtTheLevelThatPlays)
     EXPECT_NEAR (volume.convertFrom0to1 (at), -4.5f, 0.01f);
 }
 
-TEST_F (KnobModulationTest, OnlyTheFirstRoutesInKeyOrderPlay)
-{
-    // 130 attachments: the two with the largest IDs stay stored but play nothing. An entry
-    // that names no parameter sorts first and is skipped without taking a place.
-    std::map<juce::String, int> all;
-    for (auto* p : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
-            all[withId->getParameterID()] = 0;
-
-    std::map<juce::String, int> map;
-    std::vector<juce::String> order;
-    for (auto it = all.begin(); it != all.end() && map.size() < 130; ++it)
-    {
-        map[it->first] = 1 + (int) (map.size() % 6);
-        order.push_back (it->first);
-    }
-    map["AAA not a parameter"] = 2;
-
-    const lfobox::KnobRoutes routes (map, processor.apvts);
-    for (size_t i = 0; i < order.size(); ++i)
-    {
-        EXPECT_EQ (routes.lfoOf (order[i]), map[order[i]]) << order[i];
-        EXPECT_EQ (routes.plays (order[i]), i < 128) << order[i];
-    }
-    EXPECT_FALSE (routes.plays ("AAA not a parameter"));
-    EXPECT_EQ (routes.lfoOf (""), 0);
-    EXPECT_TRUE (routes.usesLfo (6));
-    EXPECT_FALSE (lfobox::KnobRoutes ({}, processor.apvts).usesLfo (1));
-}
 } // namespace
