@@ -26,7 +26,8 @@ struct ModRoute
 };
 
 class MultibandFXProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             private juce::Timer
 {
 public:
     MultibandFXProcessor();
@@ -58,6 +59,12 @@ public:
     // Any thread the host chooses.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The restore itself: false when the document was refused, and then nothing changed.
+    bool restoreState (const void* data, int sizeInBytes);
+    // Host blocks that found the processor lock taken for longer than they may wait.
+    std::atomic<int> silencedBlocks { 0 };
+    // Raised by every document setStateInformation takes, so that views can follow host restores.
+    std::atomic<int> restoreCount { 0 };
 
     // The state document; without the editor's properties ("uiScale") it is a patch.
     void writeStateDocument (juce::MemoryBlock& destData, bool withEditorProperties);
@@ -78,10 +85,39 @@ public:
     static juce::String volumeText (float value, int maximumStringLength);
 
     //==============================================================================
-    // Message thread, under the lock.
+    // Everything cacheParamPointers builds: made without the lock, installed under it.
+    struct ParamTables
+    {
+        SlotParamPtrs slotParams;
+        ParamPtr bandLevel[3] {}, bandMute[3] {}, bandSolo[3] {}, bandCompThresh[3] {}, bandCompMakeup[3] {},
+            bandCompOn[3] {}, bandCompSC[3] {};
+        ParamPtr volume = nullptr, slopeLM = nullptr, slopeMH = nullptr, xoverLM = nullptr, xoverMH = nullptr;
+        LfoParamPointers lfo;
+        vantle::dsp::Glide registration;   // only its lists
+        std::vector<std::pair<ParamPtr, float>> defaults;
+    };
+
+    // The modulation table rebuildMods builds, likewise.
+    struct ModTable
+    {
+        ModRoute routes[128];
+        int count = 0;
+        int lfoLM = 0, lfoMH = 0;
+        std::uint64_t sequence = 0;
+    };
+
+    // Any thread; reads only the parameter tree.
+    std::unique_ptr<ParamTables> buildParamTables() const;
+    // Under the lock: a few copies and swaps; the tables handed in take the old lists away.
+    void installParamTables (ParamTables& tables) noexcept;
+    // Takes the lock for the install only.
     void cacheParamPointers();
 
-    // Slot edits. Message thread; each holds the processor lock while it runs.
+    ModTable buildMods() const;
+    void installMods (const ModTable& table) noexcept;
+
+    // Slot edits. Message thread; each builds what it needs first and holds the processor lock
+    // only to swap it in, so that no host block meets the lock taken for long.
     void setFxType (int band, int slot, int type);
     void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
     void resetAllParams();
@@ -90,6 +126,11 @@ public:
     void loadConvIR (int band, int slot, int index, float decay, bool reverse);
     // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
     void loadConvIRFromParams (int band, int slot);
+    // Any thread: asks for the slot's response to be loaded from its parameters on the message
+    // thread, as a change of "convIR" does; the three parameters raise such requests themselves.
+    void requestResponseLoad (int band, int slot) noexcept;
+    // Message thread (the processor's timer calls it): loads the responses asked for, each slot once.
+    void serviceResponseRequests();
 
     // LFO attachments. Message thread; the map is also read by state saves on any thread.
     void toggleAssignment (const juce::String& paramId, int lfo);
@@ -159,6 +200,40 @@ public:
     float scopeRate = 44100.0f;
 
 private:
+    // One per "convIR", "convDecay" and "convRev" of every slot: it only marks its bit.
+    struct ResponseListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            requests->fetch_or (bit, std::memory_order_release);
+        }
+
+        std::atomic<std::uint64_t>* requests = nullptr;
+        std::uint64_t bit = 0;
+    };
+
+    enum ResponseChange { responseIndexChanged = 0, responseDecayChanged = 1, responseReverseChanged = 2 };
+    static constexpr int numSlotsInAll = params::numBands * params::numSlots;
+    static std::uint64_t responseBit (ResponseChange change, int band, int slot) noexcept
+    {
+        return std::uint64_t { 1 } << (change * numSlotsInAll + band * params::numSlots + slot);
+    }
+
+    // Gives slots new types in two short holds of the lock: first they are emptied, then their
+    // engines are cleared without the lock (an empty slot never runs), then they take their types
+    // together with the new tables. Slots passing their band through for a moment is all the
+    // audio thread can notice.
+    void retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
+                      const ModTable* modTable);
+
+    void timerCallback() override { serviceResponseRequests(); }
+    void followResponse (int band, int slot, bool indexChanged);
+    // At once on the message thread, from any other thread through a request.
+    void loadResponseFromParamsSoon (int band, int slot, bool replacePickedFile);
+
+    ResponseListener responseListeners[3 * numSlotsInAll];
+    std::atomic<std::uint64_t> responseRequests { 0 };
+
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
@@ -170,6 +245,8 @@ private:
     int preparedBlockSize = 0;
     float compDetectorCoef = 0.0f, compAttackCoef = 0.0f, compReleaseCoef = 0.0f;
     std::vector<std::pair<ParamPtr, float>> defaults;   // sorted by address; for non-finite values
+    mutable std::uint64_t modTablesBuilt = 0;            // under assignmentsMutex
+    std::uint64_t installedModTable = 0;                 // under the lock
     // JUCE keeps the parameter tree's own lock private: the state's properties are changed on the
     // message thread while a host may copy or replace the tree on another.
     juce::CriticalSection statePropertyGuard;

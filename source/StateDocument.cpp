@@ -450,14 +450,20 @@ void MultibandFXProcessor::writeStateDocument (juce::MemoryBlock& destData, bool
 
 void MultibandFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (restoreState (data, sizeInBytes))
+        restoreCount.fetch_add (1, std::memory_order_acq_rel);
+}
+
+bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto text = documentText (data, sizeInBytes);
     if (! text)
-        return;
+        return false;
 
     juce::XmlDocument parser (*text);
     const auto root = parser.getDocumentElement();
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
-        return;
+        return false;
 
     // Parameters: one clean entry per known ID, so that unknown and repeated entries and
     // unreadable values never reach the tree or a later save.
@@ -537,19 +543,13 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
                 bands[(size_t) b].slots[s].prepareConvolutionFor (namedType[b][s]);
 
     {
-        const juce::ScopedLock sl (lock);
+        std::vector<std::pair<FxSlotDSP*, int>> changes;
         for (int b = 0; b < params::numBands; ++b)
-        {
             for (int s = 0; s < params::numSlots; ++s)
-            {
-                if (namedType[b][s] < 0)
-                    continue;
-                auto& fx = bands[(size_t) b].slots[s];
-                fx.setType (namedType[b][s]);
-                fx.reset();
-            }
-        }
-        cacheParamPointers();
+                if (namedType[b][s] >= 0)
+                    changes.emplace_back (&bands[(size_t) b].slots[s], namedType[b][s]);
+        const auto tables = buildParamTables();
+        retypeSlots (changes, *tables, nullptr);
     }
 
     // Attachments and pages, read before the fifth-slot step so that the moved effect keeps
@@ -608,12 +608,9 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
         }
         else
         {
-            const juce::ScopedLock sl (lock);
-            auto& fx = bands[(size_t) b].slots[4];
-            fx.setType (fxNone);
-            fx.reset();
-            cacheParamPointers();
             clearSlotAssignments (b, 4);
+            const auto tables = buildParamTables();
+            retypeSlots ({ { &bands[(size_t) b].slots[4], (int) fxNone } }, *tables, nullptr);
         }
     }
 
@@ -622,13 +619,13 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
             fx.releaseConvolutionIfUnused();
 
     rebuildMods();
-    {
-        const juce::ScopedLock sl (lock);
-        cacheParamPointers();
-    }
+    cacheParamPointers();   // builds first, holds the lock for the install only
 
+    // A host may restore on any thread; responses are loaded on the message thread.
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (! responseLoaded[b][s] && bands[(size_t) b].slots[s].getType() == fxConvolution)
-                loadConvIRFromParams (b, s);
+                loadResponseFromParamsSoon (b, s, true);
+
+    return true;
 }

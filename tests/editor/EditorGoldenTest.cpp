@@ -23,11 +23,13 @@ TEST_F (EditorGolden, LightAndDark)
     const auto light = whole();
     EXPECT_TRUE (matchesGolden (light, "editor-light"));
     writePng (light, artefactsFolder().getChildFile ("editor-light.png"));
+    writePng (snapshot (*editor, 2.0f), artefactsFolder().getChildFile ("editor-light@2x.png"));
 
     editor->toggleLight();
     const auto dark = whole();
     EXPECT_TRUE (matchesGolden (dark, "editor-dark"));
     writePng (dark, artefactsFolder().getChildFile ("editor-dark.png"));
+    writePng (snapshot (*editor, 2.0f), artefactsFolder().getChildFile ("editor-dark@2x.png"));
 }
 
 TEST_F (EditorGolden, CompareCatchesAOnePixelMoveAndAWrongColour)
