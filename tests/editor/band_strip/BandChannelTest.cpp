@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/band_strip/BandChannel.h"
-#include "ui_kit/KitTestSupport.h"
+#include "editor/EditorFixture.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ struct BandChannelTest : ::testing::Test
     {
         bool done = false;
         juce::MessageManager::callAsync ([&done] { done = true; });
-        ASSERT_TRUE (kit_test::waitFor ([&done] { return done; }));
+        ASSERT_TRUE (editor_test::pumpUntil ([&done] { return done; }));
     }
 
     float raw (const juce::String& id) { return model.rawValue (id); }
@@ -47,8 +47,9 @@ struct BandChannelTest : ::testing::Test
     BandChannel& strip (int b) { return *strips[(size_t) b]; }
 
     static constexpr const char* names[] = { "lows", "mids", "highs" };
-    kit_test::TempFolder folder;
-    vantle::ui::Theme theme { folder.settings() };
+    // A settings file of its own: other test processes make their folders at the same time.
+    editor_test::ScopedHome home;
+    vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
     std::array<std::unique_ptr<BandChannel>, 3> strips;
@@ -109,7 +110,7 @@ TEST_F (BandChannelTest, SoloSetByTheHostIsNotTakenForAClick)
 
     std::thread host ([this] { hostSets ("bandSolo2", 1.0f); });
     host.join();
-    ASSERT_TRUE (kit_test::waitFor ([this] { return strip (2).soloButton.getToggleState(); }));
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return strip (2).soloButton.getToggleState(); }));
     settle();
     EXPECT_GT (raw ("bandSolo1"), 0.5f);
     EXPECT_GT (raw ("bandSolo2"), 0.5f);

@@ -2,7 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/lfo/LfoModule.h"
-#include "ui_kit/KitTestSupport.h"
+#include "editor/EditorFixture.h"
 
 namespace
 {
@@ -33,8 +33,9 @@ struct LfoModuleTest : ::testing::Test
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
-    kit_test::TempFolder folder;
-    vantle::ui::Theme theme { folder.settings() };
+    // A settings file of its own: other test processes make their folders at the same time.
+    editor_test::ScopedHome home;
+    vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
     LfoModule box { model, theme, 4 };
@@ -50,9 +51,9 @@ TEST_F (LfoModuleTest, PolarityIsWrittenInOneGestureAndFollowsTheHost)
 
     // The host switches it back; the switch shows it at the box's next tick.
     hostSets ("lfoUni4", 0.0f);
-    EXPECT_TRUE (kit_test::waitFor ([this] { return ! box.polaritySwitch.uni; }));
+    EXPECT_TRUE (editor_test::pumpUntil ([this] { return ! box.polaritySwitch.uni; }));
     hostSets ("lfoUni4", 1.0f);
-    EXPECT_TRUE (kit_test::waitFor ([this] { return box.polaritySwitch.uni; }));
+    EXPECT_TRUE (editor_test::pumpUntil ([this] { return box.polaritySwitch.uni; }));
 }
 
 TEST_F (LfoModuleTest, RateTextFollowsSync)
@@ -60,7 +61,7 @@ TEST_F (LfoModuleTest, RateTextFollowsSync)
     box.rateKnob.slider.setValue (1.0, juce::sendNotificationSync);
     EXPECT_EQ (box.rateKnob.format (1.0), "200 hz");
     hostSets ("lfoSync4", 1.0f);
-    ASSERT_TRUE (kit_test::waitFor ([this] { return box.syncButton.getToggleState(); }));
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return box.syncButton.getToggleState(); }));
     EXPECT_EQ (box.rateKnob.format (1.0), "1/32");
     EXPECT_EQ (box.rateKnob.format (0.0), "8 bars");
     EXPECT_EQ (box.shapeKnob.format (0.5), "rise");
@@ -76,7 +77,7 @@ TEST_F (LfoModuleTest, ClearReleasesOnlyThisLfo)
     ASSERT_EQ (processor.numMods.load(), 4);
 
     box.clearButton.triggerClick();
-    ASSERT_TRUE (kit_test::waitFor ([this] { return model.getAssignments().size() == 2; }));
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return model.getAssignments().size() == 2; }));
     const std::map<juce::String, int> expected { { "bandLevel1", 2 }, { "lfoRate4", 6 } };
     EXPECT_EQ (model.getAssignments(), expected);
     EXPECT_EQ (processor.numMods.load(), 2) << "the table is rebuilt";
@@ -84,7 +85,7 @@ TEST_F (LfoModuleTest, ClearReleasesOnlyThisLfo)
     // Nothing of this LFO left: the table is rebuilt all the same and nothing else changes.
     processor.numMods.store (0);
     box.clearButton.triggerClick();
-    ASSERT_TRUE (kit_test::waitFor ([this] { return processor.numMods.load() == 2; }));
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return processor.numMods.load() == 2; }));
     EXPECT_EQ (model.getAssignments(), expected);
 }
 
