@@ -59,6 +59,15 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
+    // The state document; without the editor's properties ("uiScale") it is a patch.
+    void writeStateDocument (juce::MemoryBlock& destData, bool withEditorProperties);
+
+    // A property of the parameter tree's state ("uiScale", "presetName"), read and written
+    // under the guard the state document takes, so that a host saving or restoring on another
+    // thread never meets a half-written tree. A void value removes the property.
+    juce::var getStateProperty (const juce::Identifier& name) const;
+    void setStateProperty (const juce::Identifier& name, const juce::var& value);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Any thread that sets a listened parameter: only raises a request.
@@ -146,7 +155,7 @@ public:
 
     float scopeRing[4096] {};
     std::atomic<uint32_t> scopeWritten { 0 };
-    int scopeRead = 0;
+    uint32_t scopeRead = 0;
     float scopeRate = 44100.0f;
 
 private:
@@ -161,6 +170,9 @@ private:
     int preparedBlockSize = 0;
     float compDetectorCoef = 0.0f, compAttackCoef = 0.0f, compReleaseCoef = 0.0f;
     std::vector<std::pair<ParamPtr, float>> defaults;   // sorted by address; for non-finite values
+    // JUCE keeps the parameter tree's own lock private: the state's properties are changed on the
+    // message thread while a host may copy or replace the tree on another.
+    juce::CriticalSection statePropertyGuard;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandFXProcessor)
 };

@@ -382,9 +382,35 @@ std::optional<double> volumeFromMasterLevel (const juce::XmlElement& e)
 
 void MultibandFXProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    writeStateDocument (destData, true);
+}
+
+juce::var MultibandFXProcessor::getStateProperty (const juce::Identifier& name) const
+{
+    const juce::ScopedLock sl (statePropertyGuard);
+    return apvts.state.getProperty (name);
+}
+
+void MultibandFXProcessor::setStateProperty (const juce::Identifier& name, const juce::var& value)
+{
+    const juce::ScopedLock sl (statePropertyGuard);
+    if (value.isVoid())
+        apvts.state.removeProperty (name, nullptr);
+    else
+        apvts.state.setProperty (name, value, nullptr);
+}
+
+void MultibandFXProcessor::writeStateDocument (juce::MemoryBlock& destData, bool withEditorProperties)
+{
     juce::XmlElement root ("STATE");
 
-    const auto tree = apvts.copyState();
+    auto tree = [this] {
+        const juce::ScopedLock sl (statePropertyGuard);
+        return apvts.copyState();
+    }();
+    if (! withEditorProperties)
+        for (const char* name : { "uiScale", "editorSize", "editorWidth" })
+            tree.removeProperty (name, nullptr);
     if (tree.isValid())
         if (auto xml = tree.createXml())
             root.addChildElement (xml.release());
@@ -482,6 +508,7 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
             tree.appendChild (entry, nullptr);
         }
 
+        const juce::ScopedLock sl (statePropertyGuard);
         apvts.replaceState (tree);
     }
 
