@@ -261,3 +261,9 @@ std::uint32_t EditorModel::restoreCount() const noexcept
 {
     return 0;
 }
+
+//==============================================================================
+juce::File EditorModel::userIRFolder()
+{
+    return ConvolutionEngine::userFolder();
+}

@@ -120,6 +120,11 @@ public:
     // Raised by every state restore, the host's included; any thread.
     std::uint32_t restoreCount() const noexcept;
 
+    //==============================================================================
+    // Added for the slot panels.
+    // The folder whose WAV files the catalogue lists after the built-ins.
+    static juce::File userIRFolder();
+
 private:
     MultibandFXProcessor* proc;
 };
