@@ -1,7 +1,8 @@
 #include "FxMenu.h"
 
 #include "FxNames.h"
-#include "editor/LookAndFeels.h"
+#include "editor/EditorFont.h"
+#include "editor/QuibMenuLAF.h"
 
 namespace slots
 {
@@ -19,7 +20,7 @@ juce::PopupMenu buildFxMenu()
     juce::PopupMenu menu;
     for (const auto& item : fxMenuItems)
         menu.addItem (item.itemId, fxName (item.type), true, false);
-    menu.setLookAndFeel (&quibMenuLAF);
+    menu.setLookAndFeel (&quibMenuLAF());
     return menu;
 }
 

@@ -8,8 +8,10 @@
 #include "IrFileChooser.h"
 #include "Tooltips.h"
 #include "dsp/FxParams.h"
+#include "ParameterTable.h"
 #include "dsp/RhythmicEffects.h"
-#include "editor/LookAndFeels.h"
+#include "editor/EditorFont.h"
+#include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "ui_kit/TextWidth.h"
 
@@ -125,9 +127,9 @@ void FxModule::write (const char* prefix, float plainValue)
     }
 }
 
-texts::Context FxModule::textContext() const
+slots::texts::Context FxModule::textContext() const
 {
-    texts::Context c;
+    slots::texts::Context c;
     c.sync = syncMode;
     c.manual = manualSwitch.selected == 1;
     c.harmMode = model.rawValue (paramId ("harmMode"), 0.0f);
@@ -152,10 +154,10 @@ void FxModule::bindKnob (QuibKnob& knob, size_t index, const slots::KnobSpec& k)
     if (type == fxGranular && index == 2)
         knob.slider.setRange (0.0, 48.0, 1.0);
 
-    if (k.format != texts::Format::plain)
+    if (k.format != slots::texts::Format::plain)
     {
         const auto f = k.format;
-        knob.format = [this, f] (double v) { return texts::format (f, v, textContext()); };
+        knob.format = [this, f] (double v) { return slots::texts::format (f, v, textContext()); };
     }
 
     if (type == fxStutter && index == 1)
@@ -203,7 +205,7 @@ void FxModule::setUpChoice()
     }
 
     const bool exists = model.getParameter (paramId (spec.choicePrefix)) != nullptr;
-    const int selectedId = exists ? texts::rounded (raw (spec.choicePrefix)) + 1 : 1;
+    const int selectedId = exists ? slots::texts::rounded (raw (spec.choicePrefix)) + 1 : 1;
     choiceBox.setSelectedId (selectedId, juce::dontSendNotification);
     choiceBox.setLookAndFeel (&getMultibandLAF());
 
@@ -239,7 +241,7 @@ void FxModule::setUpModeSwitch()
             break;
 
         case slots::SwitchKind::reverbType:
-            modeSwitch.selected = juce::jlimit (0, 2, texts::rounded (raw (spec.modeSwitchPrefix)));
+            modeSwitch.selected = juce::jlimit (0, 2, slots::texts::rounded (raw (spec.modeSwitchPrefix)));
             knob2.name = slots::reverbKnob2Name (modeSwitch.selected);
             modeSwitch.onChange = [this] (int i) {
                 write (spec.modeSwitchPrefix, (float) i);

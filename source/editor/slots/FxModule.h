@@ -68,7 +68,7 @@ private:
     // A control's write: one host gesture around the new plain value.
     void write (const char* prefix, float plainValue);
 
-    void bindKnob (QuibKnob&, size_t index, const KnobSpec&);
+    void bindKnob (QuibKnob&, size_t index, const slots::KnobSpec&);
     void setUpToggle();
     void setUpChoice();
     void setUpModeSwitch();
@@ -77,9 +77,9 @@ private:
     void reloadResponseSoon();
     void loadPickedFile (const juce::File&);
 
-    texts::Context textContext() const;
+    slots::texts::Context textContext() const;
 
-    const PanelSpec& spec;
+    const slots::PanelSpec& spec;
     bool reloadPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxModule)

@@ -4,7 +4,8 @@
 
 #include "FxMenu.h"
 #include "FxNames.h"
-#include "editor/LookAndFeels.h"
+#include "editor/EditorFont.h"
+#include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "ui_kit/Riso.h"
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "editor/LookAndFeels.h"
+#include "editor/EditorFont.h"
+#include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "ui_kit/Motion.h"
 #include "ui_kit/Riso.h"

@@ -159,10 +159,22 @@ TEST_F (ConvolutionPanelTest, RefusedFilesFoldersMissingPathsAndCancelChangeNoth
     }
 }
 
+namespace
+{
+// Runs inside the swap: the width knobs hear the swapped values right after the decay knobs.
+struct InsideSwap : juce::Slider::Listener
+{
+    std::function<void()> onEcho;
+    void sliderValueChanged (juce::Slider*) override { onEcho(); }
+};
+} // namespace
+
 TEST_F (ConvolutionPanelTest, SwappedPanelsNameWhatTheirSlotsPlay)
 {
     set (id ("convDecay", 0, 1), 10.0f);
     set (id ("convDecay", 2, 0), 5.0f);
+    set (id ("convWidth", 0, 1), 2.0f);
+    set (id ("convWidth", 2, 0), 8.0f);
     choose (a, 4);
     choose (b, 8);
     ASSERT_TRUE (pumpUntil ([&] { return plays (0, 1, 3) && plays (2, 0, 7); }));
@@ -170,12 +182,26 @@ TEST_F (ConvolutionPanelTest, SwappedPanelsNameWhatTheirSlotsPlay)
     const auto keyA = engine (0, 1).loadedKey, keyB = engine (2, 0).loadedKey;
     const float decayA = engine (0, 1).loadedDecay, decayB = engine (2, 0).loadedDecay;
 
-    // The swap echoes the new values into the old panels at once; nothing may load inside it.
+    // The swap echoes the new values into the old panels while it holds the processor lock;
+    // by the time the width knobs hear theirs, the decay knobs have had theirs: nothing loaded.
+    int echoes = 0;
+    InsideSwap inside;
+    inside.onEcho = [&] {
+        ++echoes;
+        EXPECT_EQ (engine (0, 1).loadedKey, keyA);
+        EXPECT_EQ (engine (2, 0).loadedKey, keyB);
+        EXPECT_FLOAT_EQ (engine (0, 1).loadedDecay, decayA);
+        EXPECT_FLOAT_EQ (engine (2, 0).loadedDecay, decayB);
+    };
+    a.module->knob2.slider.addListener (&inside);
+    b.module->knob2.slider.addListener (&inside);
+
     b.itemDropped ({ FxSlot::dragDescription (0, 1), &a, { 5, 5 } });
-    EXPECT_EQ (engine (0, 1).loadedKey, keyA);
-    EXPECT_EQ (engine (2, 0).loadedKey, keyB);
-    EXPECT_FLOAT_EQ (engine (0, 1).loadedDecay, decayA);
-    EXPECT_FLOAT_EQ (engine (2, 0).loadedDecay, decayB);
+    EXPECT_EQ (echoes, 2);
+    if (a.module != nullptr)
+        a.module->knob2.slider.removeListener (&inside);
+    if (b.module != nullptr)
+        b.module->knob2.slider.removeListener (&inside);
 
     ASSERT_TRUE (pumpUntil ([&] { return plays (0, 1, 7) && plays (2, 0, 3); }));
     pump (200);
@@ -191,14 +217,13 @@ TEST_F (ConvolutionPanelTest, SwappedPanelsNameWhatTheirSlotsPlay)
 
 TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
 {
+    // A data folder of this test's own: other tests list the catalogue at the same time.
+    const auto data = juce::File::createTempFile ("data");
+    ASSERT_TRUE (data.createDirectory());
+    ScopedEnv env ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8());
     const auto userFolder = EditorModel::userIRFolder();
-    const auto tmp = juce::File::getSpecialLocation (juce::File::tempDirectory).getParentDirectory();
-    // Only in a private home: the test writes into the user's impulse-response folder.
-    if (! userFolder.isAChildOf (juce::File::getSpecialLocation (juce::File::userHomeDirectory))
-        || ! juce::File::getSpecialLocation (juce::File::userHomeDirectory).isAChildOf (tmp))
-        GTEST_SKIP() << "HOME is not a temporary folder";
+    ASSERT_TRUE (userFolder.isAChildOf (data));
 
-    const bool existed = userFolder.isDirectory();
     ASSERT_TRUE (userFolder.createDirectory());
     writeWav (userFolder.getChildFile ("Room.WAV"), 16);
     writeWav (userFolder.getChildFile ("hall.wav"), 16);
@@ -224,9 +249,5 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
         EXPECT_EQ (r.module->choiceBox.getItemId (127), 128);
     }
 
-    if (existed)
-        for (const auto& f : userFolder.findChildFiles (juce::File::findFiles, false, "*"))
-            f.deleteFile();
-    else
-        userFolder.deleteRecursively();
+    data.deleteRecursively();
 }

@@ -1,6 +1,7 @@
 #include "SlotTestSupport.h"
 
 #include "editor/slots/FxModule.h"
+#include "editor/slots/FxNames.h"
 
 using namespace slot_test;
 
@@ -60,6 +61,16 @@ const std::vector<PanelRow> panelRows {
 };
 
 std::array<QuibKnob*, 4> knobsOf (FxModule& m) { return { &m.knob1, &m.knob2, &m.knob3, &m.knob4 }; }
+
+// A press on segment i, as the user makes it.
+void clickSegment (SegSwitch& s, int i)
+{
+    const auto edges = SegSwitch::segEdges (s.labels, (float) s.getWidth());
+    const float x = std::floor ((edges[(size_t) i] + edges[(size_t) i + 1]) * 0.5f);
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    s.mouseDown (juce::MouseEvent (source, { x, 5.0f }, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, &s, &s,
+                                   juce::Time::getCurrentTime(), { x, 5.0f }, juce::Time::getCurrentTime(), 1, false));
+}
 
 juce::String knobText (QuibKnob& k)
 {
@@ -233,14 +244,14 @@ TEST_F (FxModuleTest, TextsFollowTheSwitchesAndTheMode)
     set (id ("panRate", band, slot), 5.0f);
     auto pan = panel (10);
     EXPECT_EQ (knobText (pan->knob1), "50.02hz");
-    pan->modeSwitch.onChange (1);
+    clickSegment (pan->modeSwitch, 1);
     EXPECT_EQ (knobText (pan->knob1), "1/2 bars");
     EXPECT_GT (raw (id ("panSync", band, slot)), 0.5f);
 
     // Phaser in manual mode: the same knob in hertz of the notches.
     set (id ("phsRate", band, slot), 5.0f);
     auto phs = panel (14);
-    phs->manualSwitch.onChange (1);
+    clickSegment (phs->manualSwitch, 1);
     EXPECT_EQ (phs->knob1.name, "freq");
     EXPECT_EQ (knobText (phs->knob1), "400hz");
     EXPECT_EQ (phs->knob1.getTooltip(), "where the notches sit in manual mode");
@@ -258,18 +269,19 @@ TEST_F (FxModuleTest, TextsFollowTheSwitchesAndTheMode)
 
     // Reverb: "gated" names the second knob "thresh" with the gate's tooltip, "reverse" back "mod".
     auto rv = panel (2);
-    rv->modeSwitch.onChange (1);
+    clickSegment (rv->modeSwitch, 1);
     EXPECT_EQ (raw (id ("rvMode", band, slot)), 1.0f);
     EXPECT_EQ (rv->knob2.name, "thresh");
     EXPECT_EQ (rv->knob2.getTooltip(), "level where the gate cuts the tail");
     EXPECT_EQ (rv->knob2.slider.getTooltip(), "level where the gate cuts the tail");
-    rv->modeSwitch.onChange (2);
+    clickSegment (rv->modeSwitch, 2);
     EXPECT_EQ (rv->knob2.name, "mod");
     EXPECT_EQ (rv->knob2.getTooltip(), "movement in the reverb tail");
 }
 
 TEST_F (FxModuleTest, TooltipsOnEveryControl)
 {
+    ScopedEnv env ("XDG_DATA_HOME", nullptr);
     struct Case
     {
         int type;
@@ -324,8 +336,7 @@ TEST_F (FxModuleTest, DoublerVoiceRebindsTheFirstThreeKnobs)
     EXPECT_EQ (m->modeSwitch.selected, 0);
     EXPECT_NEAR (m->knob1.slider.getValue(), 0.0, 1e-6);
 
-    m->modeSwitch.selected = 2;
-    m->modeSwitch.onChange (2);
+    clickSegment (m->modeSwitch, 2);
     EXPECT_EQ (m->voice, 2);
     EXPECT_NEAR (m->knob1.slider.getValue(), 7.0, 1e-4);
     EXPECT_NEAR (m->knob2.slider.getValue(), 2.0, 1e-4);

@@ -84,7 +84,7 @@ TEST_F (FxSlotTest, EffectMenuItemsAndPicks)
         { "stutter", 9 },   { "wavefolder", 3 },
     };
     // The type each item stands for.
-    const std::map<juce::String, int> typeOf { { "chorus", 3 },   { "compressor", 11 }, { "convolution", 16 }, { "delay", 5 },
+    const std::map<juce::String, int> typeOfItem { { "chorus", 3 },   { "compressor", 11 }, { "convolution", 16 }, { "delay", 5 },
                                                { "digital", 6 },  { "doubler", 7 },     { "envelope", 17 },    { "flanger", 13 },
                                                { "granular", 15 }, { "harmonizer", 8 }, { "panner", 10 },      { "phaser", 14 },
                                                { "reverb", 2 },   { "sample delay", 12 }, { "saturation", 4 }, { "stutter", 9 },
@@ -106,9 +106,9 @@ TEST_F (FxSlotTest, EffectMenuItemsAndPicks)
             EXPECT_TRUE (answer.items[i].enabled && ! answer.items[i].ticked);
         }
 
-        EXPECT_EQ (typeOf (2, 3), typeOf.at (text)) << text;
+        EXPECT_EQ (typeOf (2, 3), typeOfItem.at (text)) << text;
         ASSERT_NE (row (2, 3).module, nullptr);
-        EXPECT_EQ (row (2, 3).module->type, typeOf.at (text));
+        EXPECT_EQ (row (2, 3).module->type, typeOfItem.at (text));
         EXPECT_EQ (row (2, 3).module->getBounds(), row (2, 3).getLocalBounds());
         processor.setFxType (2, 3, 0);
         row (2, 3).refresh();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "editor/LookAndFeels.h"
+#include "editor/EditorFont.h"
+#include "editor/MultibandLAF.h"
+#include "editor/Pal.h"
+#include "ui_kit/Riso.h"
 #include "editor/slots/NameMenu.h"
 #include "editor/slots/SegSwitch.h"
 #include "ui_kit/Motion.h"

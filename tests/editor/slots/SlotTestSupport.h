@@ -1,13 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
 #include "editor/EditorModel.h"
+#include "editor/Pal.h"
 #include "ui_kit/Motion.h"
+#include "ui_kit/Theme.h"
 
 namespace slot_test
 {
@@ -30,11 +35,39 @@ inline bool pumpUntil (const std::function<bool()>& condition, int deadlineMs = 
     return true;
 }
 
+// Sets or removes an environment variable for a scope; each test runs in a process of its own.
+struct ScopedEnv
+{
+    ScopedEnv (const char* name, const char* value) : key (name)
+    {
+        if (const char* old = std::getenv (name))
+            previous = std::string (old);
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+    }
+    ~ScopedEnv()
+    {
+        if (previous)
+            setenv (key.c_str(), previous->c_str(), 1);
+        else
+            unsetenv (key.c_str());
+    }
+    std::string key;
+    std::optional<std::string> previous;
+};
+
 // A prepared processor and the editor's way to it; motion is not reduced unless a test asks.
 class SlotTest : public ::testing::Test
 {
 protected:
-    SlotTest() { processor.prepareToPlay (48000.0, 512); }
+    SlotTest()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        // The colours the editor paints with, as a light theme fills them.
+        Pal::fill (vantle::ui::builtInPalette (true), true);
+    }
     ~SlotTest() override { pump (20); }
 
     juce::String id (const char* prefix, int band, int slot) const { return MultibandFXProcessor::fxParamId (prefix, band, slot); }

@@ -59,16 +59,18 @@ protected:
     SlotWindowTest()
     {
         board = std::make_unique<Board> (model);
+        board->setName ("kestrune-slot-board");
         board->setTopLeftPosition (60, 60);
-        board->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        board->addToDesktop (0);
         board->setVisible (true);
-        board->toFront (true);
-        pumpUntil ([&] { return board->isShowing() && board->getPeer() != nullptr; });
+        board->toFront (false);
+        EXPECT_TRUE (pumpUntil ([&] { return xdotool ({ "search", "--onlyvisible", "--name", "^kestrune-slot-board$" }); }));
         pump (200);
     }
     ~SlotWindowTest() override
     {
         release();
+        board->removeFromDesktop();
         board = nullptr;
         pump (50);
     }
@@ -155,7 +157,7 @@ TEST_F (SlotWindowTest, DragFromTheSurfaceAtTheThreshold)
 {
     placeReverb (0, 1);
     auto& panel = *row (0, 1).module;
-    const auto start = onScreen (panel, { 140, 70 });   // the panel's own surface, between knobs and column
+    const auto start = onScreen (panel, { 200, 80 });   // the panel's own surface, below the switch
     const auto target = onScreen (row (1, 3), { 142, 46 });
 
     // 5 px: below the panel's threshold, no drag; released over the same row.
@@ -211,4 +213,54 @@ TEST_F (SlotWindowTest, DragFromTheNameBoxButNeverFromTheRemoveCorner)
     pump (200);
     expectReverbMovedTo (1, 0);
     screenshot ("slot-drag-name-dropped");
+}
+
+namespace
+{
+struct CountingPanel : FxModule
+{
+    using FxModule::FxModule;
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        FxModule::paint (g);
+    }
+    int paints = 0;
+};
+
+class StutterPreviewWindowTest : public SlotTest
+{
+protected:
+    std::unique_ptr<CountingPanel> show (float pattern)
+    {
+        set (id ("stuPattern", 0, 0), pattern);
+        auto panel = std::make_unique<CountingPanel> (model, 0, 0, fxStutter);
+        panel->setName ("kestrune-stutter-panel");
+        panel->setBounds (80, 80, 284, 92);
+        panel->addToDesktop (0);
+        panel->setVisible (true);
+        EXPECT_TRUE (pumpUntil ([&] { return xdotool ({ "search", "--onlyvisible", "--name", "^kestrune-stutter-panel$" }); }));
+        EXPECT_TRUE (pumpUntil ([&] { return panel->paints > 0; }));
+        pump (200);
+        return panel;
+    }
+};
+} // namespace
+
+TEST_F (StutterPreviewWindowTest, OnlyTheRandomPatternRepaintsOnTheTimer)
+{
+    {
+        auto fixed = show (3.0f);
+        const int before = fixed->paints;
+        pump (400);   // eight timer periods
+        EXPECT_EQ (fixed->paints, before);
+        fixed->removeFromDesktop();
+    }
+    {
+        auto random = show (16.0f);
+        const int before = random->paints;
+        EXPECT_TRUE (pumpUntil ([&] { return random->paints >= before + 3; }));
+        screenshot ("stutter-preview-random");
+        random->removeFromDesktop();
+    }
 }
