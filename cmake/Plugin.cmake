@@ -70,6 +70,17 @@ target_link_libraries(Kestrune
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
+# JUCE's FFT (the convolution's and the spectrum's) runs on FFTW on Linux: JUCE's built-in
+# fallback is several times slower. Apple builds keep JUCE's own path (vDSP).
+option(KESTRUNE_FFTW "Run JUCE's FFT on FFTW (ignored on Apple)" ON)
+if(KESTRUNE_FFTW AND NOT APPLE)
+  pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
+  # Only JUCE's DSP module reads the switch.
+  set_source_files_properties(${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp TARGET_DIRECTORY Kestrune
+    PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+  target_link_libraries(Kestrune PUBLIC PkgConfig::FFTW3F)
+endif()
+
 # Link-time optimisation only for release builds without instrumentation.
 if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ)
   target_link_libraries(Kestrune PUBLIC juce::juce_recommended_lto_flags)

@@ -11,7 +11,7 @@ echo "== sanitizer build and tests"
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests
 "$root/build/asan/tests/kestrune_dsp_tests" --gtest_brief=1
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
-  --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ParameterLayout*:Modulation*:Snapshot*'
+  --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"

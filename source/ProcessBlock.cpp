@@ -202,7 +202,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
                 continue;
 
             const auto& fx = bp.fx[(size_t) s];
-            slot.conv.processBlock (bl, br, m, fx.convMix, fx.convWidth);
+            slot.conv.processBlock (bl, br, m, fx.convMix, fx.convWidth, isNonRealtime());
         }
     }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <array>
 #include <numeric>
+#include <utility>
 
 namespace
 {
@@ -95,97 +97,479 @@ juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& ir, double f
 // JUCE's normalisation: the louder channel's energy scaled to 0.125 squared.
 void normalise (juce::AudioBuffer<float>& ir)
 {
-    float maxEnergy = 0.0f;
+    double maxEnergy = 0.0;
     for (int c = 0; c < ir.getNumChannels(); ++c)
     {
         const auto* p = ir.getReadPointer (c);
-        maxEnergy = std::max (maxEnergy, std::accumulate (p, p + ir.getNumSamples(), 0.0f, [] (float sum, float v) { return sum + v * v; }));
+        maxEnergy = std::max (maxEnergy, std::accumulate (p, p + ir.getNumSamples(), 0.0, [] (double sum, float v) { return sum + (double) v * v; }));
     }
-    if (maxEnergy >= 1.0e-8f)
-        ir.applyGain (0.125f / std::sqrt (maxEnergy));
+    if (maxEnergy >= 1.0e-8)
+        ir.applyGain ((float) (0.125 / std::sqrt (maxEnergy)));
 }
 
-juce::AudioBuffer<float> part (const juce::AudioBuffer<float>& ir, int start, int length)
-{
-    juce::AudioBuffer<float> out (2, std::max (1, length));
-    out.clear();
-    for (int c = 0; c < 2; ++c)
-        if (length > 0)
-            out.copyFrom (c, 0, ir, c, start, length);
-    return out;
-}
+} // namespace
 
-void loadInto (juce::dsp::Convolution& conv, juce::AudioBuffer<float>&& ir, double rate)
+//==============================================================================
+// One response at one rate, both channels, with all of its processing state.
+class PartitionedConvolver
 {
-    conv.loadImpulseResponse (std::move (ir), rate, juce::dsp::Convolution::Stereo::yes,
-                              juce::dsp::Convolution::Trim::no, juce::dsp::Convolution::Normalise::no);
+public:
+    static constexpr int headSize = 64;
+    static constexpr int growth = 4;
+    static constexpr int numSizes = 6;        // 64 .. 65536
+    static constexpr int outputBlocks = 3;    // a block's output is read two to three blocks after its input
+    static constexpr int inputSlots = 4;      // how far the worker may fall behind before input is dropped
+
+    PartitionedConvolver (const juce::AudioBuffer<float>& ir, int backgroundFrom)
+        : irLength (ir.getNumSamples())
+    {
+        for (int i = 0, size = headSize; i < numSizes && sizeOffset (i) < irLength; ++i, size *= growth)
+        {
+            const int offset = sizeOffset (i);
+            const int span = i == 0 ? 2 * headSize * growth : (i + 1 < numSizes ? 6 * size : irLength);
+            const int count = std::min (span / size, (irLength - offset + size - 1) / size);
+            levels.push_back (std::make_unique<Level> (size, offset, count, ir));
+        }
+        setBackgroundFrom (backgroundFrom);
+        reset();
+    }
+
+    int length() const noexcept { return irLength; }
+
+    // Partitions of this size and longer run on the worker. Only while the worker is stopped.
+    void setBackgroundFrom (int size) noexcept
+    {
+        for (auto& level : levels)
+            level->background = level->size >= size;
+    }
+
+    std::size_t bytes() const noexcept
+    {
+        std::size_t total = 0;
+        for (const auto& level : levels)
+            total += level->bytes();
+        return total;
+    }
+
+    // Only while neither the audio thread nor the worker runs it.
+    void reset() noexcept
+    {
+        position = 0;
+        for (auto& level : levels)
+            level->reset();
+    }
+
+    // Audio thread. Returns whether it handed the worker a block.
+    bool process (const float* inL, const float* inR, float* outL, float* outR, int n, std::atomic<std::uint64_t>& late, bool offline) noexcept
+    {
+        bool handedOver = false;
+        for (int done = 0; done < n;)
+        {
+            // Every size is a multiple of the head's, so a piece inside one head block sits inside
+            // one block of every size.
+            const int within = (int) (position % headSize);
+            const int m = std::min (n - done, headSize - within);
+            const float* in[2] { inL + done, inR + done };
+            float* out[2] { outL + done, outR + done };
+
+            processHead (in, out, within, m);
+
+            const auto end = position + m;
+            for (size_t i = 1; i < levels.size(); ++i)
+            {
+                auto& level = *levels[i];
+                level.addOutput (position, out, m, late, offline);
+                level.takeInput (position, in, m);
+                if (end % level.size == 0)
+                {
+                    const auto block = end / level.size - 1;
+                    if (level.background)
+                    {
+                        level.handOver (block, offline);
+                        handedOver = true;
+                    }
+                    else
+                    {
+                        level.compute (block);
+                    }
+                }
+            }
+            position = end;
+            done += m;
+        }
+        return handedOver;
+    }
+
+    // Worker: the size with a block waiting, shortest first (its output is due soonest), or 0.
+    int waitingSize() const noexcept
+    {
+        for (const auto& level : levels)
+            if (level->background && level->done.load (std::memory_order_relaxed) < level->issued.load (std::memory_order_acquire))
+                return level->size;
+        return 0;
+    }
+
+    // Worker: computes the next waiting block of the given size.
+    void runWaiting (int size) noexcept
+    {
+        for (auto& level : levels)
+            if (level->size == size)
+                level->computeHandedOver();
+    }
+
+private:
+    static int sizeOffset (int i) noexcept
+    {
+        // Each size starts at twice its length: a block's output is due one block after its input
+        // is complete, which is the worker's budget.
+        int size = headSize;
+        for (int k = 0; k < i; ++k)
+            size *= growth;
+        return i == 0 ? 0 : 2 * size;
+    }
+
+    static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                             const float* __restrict aRe, const float* __restrict aIm,
+                             const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+            accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        }
+    }
+
+    struct Level
+    {
+        Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
+            : size (partitionSize), offset (startOffset), count (partitions),
+              bins (partitionSize + 1), stride ((partitionSize + 1 + 7) & ~7),
+              fft (std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (2.0 * partitionSize))))
+        {
+            work.assign ((size_t) (4 * size), 0.0f);
+            acc.assign ((size_t) (2 * stride), 0.0f);
+            for (int c = 0; c < 2; ++c)
+            {
+                spectra[c].assign ((size_t) (2 * stride * count), 0.0f);
+                history[c].assign ((size_t) (2 * stride * count), 0.0f);
+                window[c].assign ((size_t) (2 * size), 0.0f);
+
+                const float* h = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
+                for (int j = 0; j < count; ++j)
+                {
+                    std::fill (work.begin(), work.end(), 0.0f);
+                    const int from = offset + j * size;
+                    const int n = std::min (size, ir.getNumSamples() - from);
+                    std::copy (h + from, h + from + n, work.begin());
+                    transform (spectrumRe (spectra[c], j), spectrumIm (spectra[c], j));
+                }
+            }
+
+            if (offset == 0)
+            {
+                for (auto& p : pending)
+                    p.assign ((size_t) (2 * stride), 0.0f);
+                current.assign ((size_t) (2 * stride), 0.0f);
+            }
+            else
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    output[c].assign ((size_t) (outputBlocks * size), 0.0f);
+                    fill[c].assign ((size_t) size, 0.0f);
+                    jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
+                }
+            }
+        }
+
+        float* spectrumRe (std::vector<float>& v, int j) noexcept { return v.data() + (size_t) (2 * j * stride); }
+        float* spectrumIm (std::vector<float>& v, int j) noexcept { return v.data() + (size_t) ((2 * j + 1) * stride); }
+
+        std::size_t bytes() const noexcept
+        {
+            std::size_t floats = work.capacity() + acc.capacity() + current.capacity();
+            for (int c = 0; c < 2; ++c)
+                floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
+                          + fill[c].capacity() + jobInput[c].capacity() + pending[c].capacity();
+            return floats * sizeof (float) + sizeof (*this);
+        }
+
+        void reset() noexcept
+        {
+            for (int c = 0; c < 2; ++c)
+                for (auto* v : { &history[c], &window[c], &output[c], &fill[c], &jobInput[c], &pending[c] })
+                    std::fill (v->begin(), v->end(), 0.0f);
+            head = 0;
+            issued.store (0, std::memory_order_relaxed);
+            done.store (0, std::memory_order_relaxed);
+            for (auto& s : jobSeq)
+                s.store (-1, std::memory_order_relaxed);
+        }
+
+        // work[0, 2 size) → the spectrum's real and imaginary parts.
+        void transform (float* re, float* im) noexcept
+        {
+            fft->performRealOnlyForwardTransform (work.data(), true);
+            for (int k = 0; k < bins; ++k)
+            {
+                re[k] = work[(size_t) (2 * k)];
+                im[k] = work[(size_t) (2 * k + 1)];
+            }
+            std::fill (re + bins, re + stride, 0.0f);
+            std::fill (im + bins, im + stride, 0.0f);
+        }
+
+        // The accumulated spectrum → work[0, 2 size), real.
+        void inverse() noexcept
+        {
+            for (int k = 0; k < bins; ++k)
+            {
+                work[(size_t) (2 * k)] = acc[(size_t) k];
+                work[(size_t) (2 * k + 1)] = acc[(size_t) (stride + k)];
+            }
+            fft->performRealOnlyInverseTransform (work.data());
+        }
+
+        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`, from partition `first` on.
+        void accumulate (int c, int newest, int first) noexcept
+        {
+            for (int j = first; j < count; ++j)
+            {
+                const int slot = (newest - (j - first) + count) % count;
+                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
+                             spectrumRe (history[c], slot), spectrumIm (history[c], slot), stride);
+            }
+        }
+
+        // Overlap-save of one block: window holds the previous and this block's input.
+        void compute (std::int64_t block) noexcept
+        {
+            head = (head + 1) % count;
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (window[c].begin(), window[c].end(), work.begin());
+                std::fill (work.begin() + 2 * size, work.end(), 0.0f);
+                transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
+                std::fill (acc.begin(), acc.end(), 0.0f);
+                accumulate (c, head, 0);
+                inverse();
+                std::copy (work.begin() + size, work.begin() + 2 * size,
+                           output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+                std::copy (window[c].begin() + size, window[c].end(), window[c].begin());
+            }
+        }
+
+        void takeInput (std::int64_t position, const float* const* in, int m) noexcept
+        {
+            const auto at = (size_t) (position % size);
+            for (int c = 0; c < 2; ++c)
+                std::copy (in[c], in[c] + m, (background ? fill[c].begin() : window[c].begin() + size) + (std::ptrdiff_t) at);
+        }
+
+        void addOutput (std::int64_t position, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
+        {
+            if (position < offset)
+                return;
+            const auto block = (position - offset) / size;
+            const auto at = (size_t) ((block % outputBlocks) * size + (position - offset) % size);
+            if (background && done.load (std::memory_order_acquire) <= block)
+            {
+                if (! offline)
+                {
+                    late.fetch_add (1, std::memory_order_relaxed);
+                    return;
+                }
+                while (done.load (std::memory_order_acquire) <= block)
+                    std::this_thread::yield();
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < m; ++i)
+                    out[c][i] += output[c][at + (size_t) i];
+        }
+
+        // Audio thread: the block is complete. Its input goes to a free slot, or is dropped
+        // (played as silence) when the worker has fallen that far behind.
+        void handOver (std::int64_t block, bool offline) noexcept
+        {
+            if (offline)
+                while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
+                    std::this_thread::yield();
+
+            if (done.load (std::memory_order_acquire) >= block - inputSlots + 1)
+            {
+                const auto slot = (size_t) (block % inputSlots);
+                for (int c = 0; c < 2; ++c)
+                    std::copy (fill[c].begin(), fill[c].end(), jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size));
+                jobSeq[slot].store (block, std::memory_order_release);
+            }
+            issued.store (block + 1, std::memory_order_release);
+        }
+
+        // Worker.
+        void computeHandedOver() noexcept
+        {
+            const auto block = done.load (std::memory_order_relaxed);
+            if (block >= issued.load (std::memory_order_acquire))
+                return;
+            const auto slot = (size_t) (block % inputSlots);
+            const bool present = jobSeq[slot].load (std::memory_order_acquire) == block;
+            for (int c = 0; c < 2; ++c)
+            {
+                if (present)
+                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, window[c].begin() + size);
+                else
+                    std::fill (window[c].begin() + size, window[c].end(), 0.0f);
+            }
+            compute (block);
+            done.store (block + 1, std::memory_order_release);
+        }
+
+        const int size, offset, count, bins, stride;
+        bool background = false;
+        std::unique_ptr<juce::dsp::FFT> fft;
+        std::vector<float> spectra[2], history[2], window[2], output[2], fill[2], jobInput[2], pending[2];
+        std::vector<float> work, acc, current;
+        int head = 0;
+        std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
+        std::atomic<std::int64_t> issued { 0 }, done { 0 };
+    };
+
+    // The first partitions, with no latency: each call transforms the block so far and adds the
+    // earlier blocks' share, which was summed once when the previous block completed.
+    void processHead (const float* const* in, float* const* out, int within, int m) noexcept
+    {
+        auto& h = *levels[0];
+        const bool complete = within + m == headSize;
+        const int slot = (h.head + 1) % h.count;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            std::copy (in[c], in[c] + m, h.window[c].begin() + headSize + within);
+            std::copy (h.window[c].begin(), h.window[c].end(), h.work.begin());
+            std::fill (h.work.begin() + 2 * headSize, h.work.end(), 0.0f);
+
+            float* re = complete ? h.spectrumRe (h.history[c], slot) : h.current.data();
+            float* im = complete ? h.spectrumIm (h.history[c], slot) : h.current.data() + h.stride;
+            h.transform (re, im);
+
+            std::copy (h.pending[c].begin(), h.pending[c].end(), h.acc.begin());
+            multiplyAdd (h.acc.data(), h.acc.data() + h.stride, h.spectrumRe (h.spectra[c], 0), h.spectrumIm (h.spectra[c], 0),
+                         re, im, h.stride);
+            h.inverse();
+            std::copy (h.work.begin() + headSize + within, h.work.begin() + headSize + within + m, out[c]);
+
+            if (complete)
+            {
+                std::copy (h.window[c].begin() + headSize, h.window[c].end(), h.window[c].begin());
+                std::fill (h.window[c].begin() + headSize, h.window[c].end(), 0.0f);
+                std::fill (h.acc.begin(), h.acc.end(), 0.0f);
+                h.accumulate (c, slot, 1);
+                std::copy (h.acc.begin(), h.acc.end(), h.pending[c].begin());
+            }
+        }
+        if (complete)
+            h.head = slot;
+    }
+
+    const int irLength;
+    std::vector<std::unique_ptr<Level>> levels;
+    std::int64_t position = 0;
+};
+
+namespace
+{
+// A block of a size may go to the worker when it leaves the worker at least three host blocks,
+// and never less than 2048 samples.
+int backgroundSizeFor (int maximumBlockSize)
+{
+    const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
+    return juce::jmax (2048, 4 * block);
 }
 } // namespace
 
+//==============================================================================
 ConvolutionEngine::ConvolutionEngine() = default;
+
+ConvolutionEngine::~ConvolutionEngine()
+{
+    stopWorker();
+    freeAll();
+}
 
 void ConvolutionEngine::prepare (double sampleRate, int maximumBlockSize)
 {
+    const std::lock_guard<std::mutex> guard (control);
+    prepareLocked (sampleRate, maximumBlockSize);
+}
+
+void ConvolutionEngine::prepareIfUnprepared (double sampleRate, int maximumBlockSize)
+{
+    const std::lock_guard<std::mutex> guard (control);
+    if (! isPrepared())
+        prepareLocked (sampleRate, maximumBlockSize);
+}
+
+void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
+{
+    stopWorker();
+
+    const bool rateChanged = preparedRate > 0.0 && sampleRate != preparedRate;
     spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
-    scratch.setSize (2, engineBlock);
-    tailScratch.setSize (2, engineBlock);
+    preparedRate = sampleRate;
+    preparedBlock = (int) spec.maximumBlockSize;
+    scratch.setSize (6, PartitionedConvolver::headSize);
+    fadeLength = juce::jmax (1, juce::roundToInt (fadeSeconds * sampleRate));
 
-    if (convolution == nullptr)
-    {
-        loaderQueue = std::make_unique<juce::dsp::ConvolutionMessageQueue>();
-        convolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::NonUniform { headSize }, *loaderQueue);
-        tailConvolution = std::make_unique<juce::dsp::Convolution> (juce::dsp::Convolution::Latency { tailStart }, *loaderQueue);
-    }
+    // No audio meanwhile: what was on its way plays at once, without a crossfade.
+    fading = false;
+    delete fadingFrom.exchange (nullptr);
+    delete std::exchange (toRetire, nullptr);
+    delete retired.exchange (nullptr);
+    if (auto* next = incoming.exchange (nullptr))
+        delete live.exchange (next);
 
-    // Queued before the convolutions are prepared, so that they start with the response.
+    prepared.store (true, std::memory_order_release);
+
     if (pendingLoad.has_value())
     {
         const auto request = std::move (*pendingLoad);
         pendingLoad.reset();
         load (request.entry, request.index, sampleRate, request.decay, request.reverse);
     }
-
-    if (! hasImpulseResponse())
+    else if (rateChanged && hasImpulseResponse())
     {
-        // JUCE's own empty state is an impulse tagged 44.1 kHz, not an identity at other
-        // rates; the first real response then fades in from this exact one. Preparing runs
-        // the queued loads at once.
-        juce::AudioBuffer<float> unit (2, 1);
-        unit.setSample (0, 0, 1.0f);
-        unit.setSample (1, 0, 1.0f);
-        loadInto (*convolution, std::move (unit), sampleRate);
-        loadInto (*tailConvolution, part ({}, 0, 0), sampleRate);
+        // Partitions are in samples at the processing rate: rebuild from the source.
+        if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse))
+            install (std::move (rebuilt));
     }
 
-    // The zero-latency head does one transform per call, sized by the prepared block, and
-    // its partition sums once per block; the stage calls every 64 samples, not per host block.
-    const juce::dsp::ProcessSpec engineSpec { sampleRate, (juce::uint32) engineBlock, 2 };
-    convolution->prepare (engineSpec);
-    tailConvolution->prepare (engineSpec);
-    prepared = true;
+    if (auto* next = incoming.exchange (nullptr))
+        delete live.exchange (next);
 
-    // The split point is in samples at the processing rate: at a new rate, rebuild the
-    // response from its source rather than let each part be resampled on its own.
-    if (hasImpulseResponse() && preparedRate > 0.0 && sampleRate != preparedRate)
-        loadResponse (loadedEntry, sampleRate, loadedDecay, loadedReverse);
-
-    preparedRate = sampleRate;
+    if (auto* current = live.load())
+    {
+        current->setBackgroundFrom (backgroundSizeFor (preparedBlock));
+        current->reset();
+    }
+    currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
+    startWorker();
 }
 
 void ConvolutionEngine::release()
 {
+    const std::lock_guard<std::mutex> guard (control);
+
     if (hasImpulseResponse() && ! pendingLoad.has_value())
         pendingLoad = Request { loadedEntry, loadedIndex, loadedDecay, loadedReverse };
 
-    prepared = false;
+    stopWorker();
+    freeAll();
+    prepared.store (false, std::memory_order_release);
     hasIR.store (false, std::memory_order_release);
-    // The convolutions before their queue: its thread may still hold their retired engines.
-    convolution.reset();
-    tailConvolution.reset();
-    loaderQueue.reset();
+    currentSize.store (0, std::memory_order_release);
     scratch = {};
-    tailScratch = {};
     preparedRate = 0.0;
+    preparedBlock = 0;
 
     loadedEntry = {};
     loadedIndex = -1;
@@ -196,23 +580,272 @@ void ConvolutionEngine::release()
 
 void ConvolutionEngine::reset()
 {
-    if (convolution == nullptr)
+    const std::lock_guard<std::mutex> guard (control);
+    if (! isPrepared())
         return;
 
-    convolution->reset();
-    tailConvolution->reset();
+    stopWorker();
+    fading = false;
+    delete fadingFrom.exchange (nullptr);
+    delete std::exchange (toRetire, nullptr);
+    delete retired.exchange (nullptr);
+    if (auto* current = live.load())
+        current->reset();
+    startWorker();
 }
 
-int ConvolutionEngine::getCurrentIRSize() const noexcept
+void ConvolutionEngine::freeAll()
 {
-    if (convolution == nullptr)
-        return 0;
-
-    const auto head = convolution->getCurrentIRSize();
-    const auto tail = tailConvolution->getCurrentIRSize();
-    return head == tailStart && tail > 1 ? head + tail : head;
+    fading = false;
+    for (auto* p : { &incoming, &retired, &live, &fadingFrom })
+        delete p->exchange (nullptr);
+    delete std::exchange (toRetire, nullptr);
 }
 
+std::size_t ConvolutionEngine::currentResponseBytes() const noexcept
+{
+    const auto* current = live.load (std::memory_order_acquire);
+    return current != nullptr ? current->bytes() : 0;
+}
+
+bool ConvolutionEngine::workerBusy() const noexcept
+{
+    for (const auto* c : { live.load (std::memory_order_acquire), fadingFrom.load (std::memory_order_acquire) })
+        if (c != nullptr && c->waitingSize() > 0)
+            return true;
+    return false;
+}
+
+//==============================================================================
+void ConvolutionEngine::startWorker()
+{
+    if (worker.joinable())
+        return;
+    stopRequested.store (false);
+    worker = std::thread ([this] { runWorker(); });
+}
+
+void ConvolutionEngine::stopWorker()
+{
+    if (! worker.joinable())
+        return;
+    stopRequested.store (true);
+    wake.fetch_add (1, std::memory_order_release);
+    wake.notify_all();
+    worker.join();
+}
+
+void ConvolutionEngine::wakeWorker() noexcept
+{
+    wake.fetch_add (1, std::memory_order_release);
+    wake.notify_one();
+}
+
+void ConvolutionEngine::runWorker()
+{
+   #if JUCE_LINUX
+    pthread_setname_np (pthread_self(), "kestrune conv");
+   #endif
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    while (! stopRequested.load (std::memory_order_acquire))
+    {
+        const auto seen = wake.load (std::memory_order_acquire);
+        delete retired.exchange (nullptr, std::memory_order_acq_rel);
+
+        // The two responses that play (one while crossfading from it); the shorter size first.
+        PartitionedConvolver* best = nullptr;
+        int bestSize = 0;
+        for (auto* c : { live.load (std::memory_order_acquire), fadingFrom.load (std::memory_order_acquire) })
+            if (c != nullptr)
+                if (const int size = c->waitingSize(); size > 0 && (best == nullptr || size < bestSize))
+                {
+                    best = c;
+                    bestSize = size;
+                }
+
+        if (best != nullptr)
+            best->runWaiting (bestSize);
+        else
+            wake.wait (seen, std::memory_order_acquire);
+    }
+}
+
+//==============================================================================
+void ConvolutionEngine::loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
+{
+    if (! std::isfinite (decay))
+        return;
+
+    const std::lock_guard<std::mutex> guard (control);
+
+    if (! isPrepared())
+    {
+        pendingLoad = Request { entry, index, decay, reverse };
+        return;
+    }
+
+    load (entry, index, sampleRate, decay, reverse);
+}
+
+void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
+{
+    const auto key = entry.index >= 0 ? "built in " + juce::String (entry.index) : entry.file.getFullPathName();
+
+    if (key == loadedKey && index == loadedIndex && reverse == loadedReverse && std::abs (decay - loadedDecay) < 0.05f)
+        return;
+
+    auto convolver = build (entry, sampleRate, decay, reverse);
+    if (convolver == nullptr)
+        return;
+
+    install (std::move (convolver));
+    loadedEntry = entry;
+    loadedIndex = index;
+    loadedDecay = decay;
+    loadedReverse = reverse;
+    loadedKey = key;
+}
+
+void ConvolutionEngine::install (std::unique_ptr<PartitionedConvolver> convolver)
+{
+    // One that the audio thread has not taken yet was never seen by it or the worker.
+    delete incoming.exchange (convolver.release(), std::memory_order_acq_rel);
+    hasIR.store (true, std::memory_order_release);
+}
+
+std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& entry, double sampleRate, float decay, bool reverse) const
+{
+    Samples left, right;
+    double irRate = sampleRate;
+
+    if (entry.index >= 0)
+        readBuiltIn (entry.index, left, right, irRate);
+    else
+        readUserFile (entry.file, sampleRate, left, right);
+
+    if (left.empty() || sampleRate <= 0.0 || spec.sampleRate <= 0.0)
+        return {};
+
+    const auto keep = std::max (64, (int) (juce::jlimit (0.05f, 1.0f, 0.1f * decay) * (float) left.size()));
+    left.resize ((size_t) keep, 0.0f);
+    right.resize ((size_t) keep, 0.0f);
+
+    if (reverse)
+    {
+        std::reverse (left.begin(), left.end());
+        std::reverse (right.begin(), right.end());
+    }
+
+    juce::AudioBuffer<float> ir (2, keep);
+    ir.copyFrom (0, 0, left.data(), keep);
+    ir.copyFrom (1, 0, right.data(), keep);
+
+    // Resampled to the processing rate (at the same rate, a no-op) and normalised as a whole.
+    ir = resampled (ir, irRate, spec.sampleRate);
+    normalise (ir);
+    return std::make_unique<PartitionedConvolver> (ir, backgroundSizeFor (preparedBlock));
+}
+
+//==============================================================================
+void ConvolutionEngine::adoptIncoming() noexcept
+{
+    // One crossfade at a time; a newer response waits in the hand-off, replacing older ones.
+    if (fading || toRetire != nullptr || incoming.load (std::memory_order_relaxed) == nullptr)
+        return;
+
+    auto* next = incoming.exchange (nullptr, std::memory_order_acq_rel);
+    fadingFrom.store (live.load (std::memory_order_relaxed), std::memory_order_release);
+    live.store (next, std::memory_order_release);
+    fading = true;
+    fadePosition = 0;
+    currentSize.store (next->length(), std::memory_order_release);
+}
+
+void ConvolutionEngine::processBlock (float* left, float* right, int numSamples, float mixKnob, float widthKnob, bool offline) noexcept
+{
+    if (! prepared.load (std::memory_order_acquire) || left == nullptr || right == nullptr)
+        return;
+
+    adoptIncoming();
+    auto* current = live.load (std::memory_order_relaxed);
+    if (current == nullptr)
+        return;
+
+    const float width = juce::jlimit (0.0f, 1.0f, 0.1f * widthKnob);
+    const float mix = 0.1f * mixKnob;
+    float* const inL = scratch.getWritePointer (0);
+    float* const inR = scratch.getWritePointer (1);
+    float* const wetL = scratch.getWritePointer (2);
+    float* const wetR = scratch.getWritePointer (3);
+    float* const oldL = scratch.getWritePointer (4);
+    float* const oldR = scratch.getWritePointer (5);
+    bool wakeNeeded = false;
+
+    for (int offset = 0; offset < numSamples; offset += PartitionedConvolver::headSize)
+    {
+        const int m = std::min (PartitionedConvolver::headSize, numSamples - offset);
+        float* l = left + offset;
+        float* r = right + offset;
+
+        // A non-finite sample would stay in the history for the response's whole length.
+        for (int i = 0; i < m; ++i)
+        {
+            inL[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
+            inR[i] = std::isfinite (r[i]) ? r[i] : 0.0f;
+        }
+
+        wakeNeeded |= current->process (inL, inR, wetL, wetR, m, late, offline);
+
+        if (fading)
+        {
+            if (auto* from = fadingFrom.load (std::memory_order_relaxed))
+            {
+                wakeNeeded |= from->process (inL, inR, oldL, oldR, m, late, offline);
+            }
+            else
+            {
+                // The first response fades in from the dry band.
+                std::copy (inL, inL + m, oldL);
+                std::copy (inR, inR + m, oldR);
+            }
+
+            for (int i = 0; i < m; ++i)
+            {
+                const float g = 0.5f - 0.5f * std::cos (juce::MathConstants<float>::pi
+                                                        * (float) std::min (fadePosition + i, fadeLength) / (float) fadeLength);
+                wetL[i] = oldL[i] + g * (wetL[i] - oldL[i]);
+                wetR[i] = oldR[i] + g * (wetR[i] - oldR[i]);
+            }
+
+            fadePosition += m;
+            if (fadePosition >= fadeLength)
+            {
+                fading = false;
+                toRetire = fadingFrom.exchange (nullptr, std::memory_order_acq_rel);
+            }
+        }
+
+        if (toRetire != nullptr && retired.load (std::memory_order_acquire) == nullptr)
+        {
+            retired.store (std::exchange (toRetire, nullptr), std::memory_order_release);
+            wakeNeeded = true;
+        }
+
+        // At once: an offline call may wait for this block within the same call.
+        if (std::exchange (wakeNeeded, false))
+            wakeWorker();
+
+        for (int i = 0; i < m; ++i)
+        {
+            const float midWet = 0.5f * (wetL[i] + wetR[i]);
+            l[i] = mix * (midWet + width * (wetL[i] - midWet)) + (1.0f - mix) * l[i];
+            r[i] = mix * (midWet + width * (wetR[i] - midWet)) + (1.0f - mix) * r[i];
+        }
+    }
+}
+
+//==============================================================================
 juce::File ConvolutionEngine::userFolder()
 {
     return vantle::makerFolder().getChildFile ("impulse responses");
@@ -246,116 +879,4 @@ std::vector<ConvolutionEngine::IrEntry> ConvolutionEngine::listIRs()
     }
 
     return list;
-}
-
-void ConvolutionEngine::loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
-{
-    if (! std::isfinite (decay))
-        return;
-
-    if (! prepared)
-    {
-        pendingLoad = Request { entry, index, decay, reverse };
-        return;
-    }
-
-    load (entry, index, sampleRate, decay, reverse);
-}
-
-void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
-{
-    const auto key = entry.index >= 0 ? "built in " + juce::String (entry.index) : entry.file.getFullPathName();
-
-    if (key == loadedKey && index == loadedIndex && reverse == loadedReverse && std::abs (decay - loadedDecay) < 0.05f)
-        return;
-
-    if (! loadResponse (entry, sampleRate, decay, reverse))
-        return;
-
-    loadedEntry = entry;
-    loadedIndex = index;
-    loadedDecay = decay;
-    loadedReverse = reverse;
-    loadedKey = key;
-}
-
-bool ConvolutionEngine::loadResponse (const IrEntry& entry, double sampleRate, float decay, bool reverse)
-{
-    Samples left, right;
-    double irRate = sampleRate;
-
-    if (entry.index >= 0)
-        readBuiltIn (entry.index, left, right, irRate);
-    else
-        readUserFile (entry.file, sampleRate, left, right);
-
-    if (left.empty() || sampleRate <= 0.0)
-        return false;
-
-    const auto keep = std::max (64, (int) (juce::jlimit (0.05f, 1.0f, 0.1f * decay) * (float) left.size()));
-    left.resize ((size_t) keep, 0.0f);
-    right.resize ((size_t) keep, 0.0f);
-
-    if (reverse)
-    {
-        std::reverse (left.begin(), left.end());
-        std::reverse (right.begin(), right.end());
-    }
-
-    juce::AudioBuffer<float> ir (2, keep);
-    ir.copyFrom (0, 0, left.data(), keep);
-    ir.copyFrom (1, 0, right.data(), keep);
-
-    // Resampled to the convolutions' rate (for them at the same rate, a no-op) and normalised
-    // as a whole, then split at tailStart.
-    const auto rate = spec.sampleRate;
-    ir = resampled (ir, irRate, rate);
-    normalise (ir);
-
-    const auto n = ir.getNumSamples();
-    const auto headLength = std::min (n, tailStart);
-    loadInto (*convolution, part (ir, 0, headLength), rate);
-    loadInto (*tailConvolution, part (ir, headLength, n - headLength), rate);
-    hasIR.store (true, std::memory_order_release);
-    return true;
-}
-
-void ConvolutionEngine::processBlock (float* left, float* right, int numSamples, float mixKnob, float widthKnob) noexcept
-{
-    if (! prepared || ! hasIR.load (std::memory_order_acquire) || left == nullptr || right == nullptr)
-        return;
-
-    const float width = juce::jlimit (0.0f, 1.0f, 0.1f * widthKnob);
-    const float mix = 0.1f * mixKnob;
-    auto* wetL = scratch.getWritePointer (0);
-    auto* wetR = scratch.getWritePointer (1);
-
-    for (int offset = 0; offset < numSamples; offset += engineBlock)
-    {
-        const int m = std::min (engineBlock, numSamples - offset);
-        float* l = left + offset;
-        float* r = right + offset;
-
-        // A non-finite sample would stay in the partitions for the response's whole length.
-        for (int i = 0; i < m; ++i)
-        {
-            wetL[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
-            wetR[i] = std::isfinite (r[i]) ? r[i] : 0.0f;
-        }
-
-        tailScratch.copyFrom (0, 0, scratch, 0, 0, m);
-        tailScratch.copyFrom (1, 0, scratch, 1, 0, m);
-        juce::dsp::AudioBlock<float> head (scratch.getArrayOfWritePointers(), 2, 0, (size_t) m);
-        juce::dsp::AudioBlock<float> tail (tailScratch.getArrayOfWritePointers(), 2, 0, (size_t) m);
-        convolution->process (juce::dsp::ProcessContextReplacing<float> (head));
-        tailConvolution->process (juce::dsp::ProcessContextReplacing<float> (tail));
-        head.add (tail);
-
-        for (int i = 0; i < m; ++i)
-        {
-            const float mid = 0.5f * (wetL[i] + wetR[i]);
-            l[i] = mix * (mid + width * (wetL[i] - mid)) + (1.0f - mix) * l[i];
-            r[i] = mix * (mid + width * (wetR[i] - mid)) + (1.0f - mix) * r[i];
-        }
-    }
 }

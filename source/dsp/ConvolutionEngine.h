@@ -5,10 +5,22 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
-// A slot's convolution: JUCE's convolution plus what the slot knows about the loaded response.
+class PartitionedConvolver;
+
+// A slot's convolution: a zero-latency partitioned convolver plus what the slot knows about
+// the loaded response.
+//
+// The response is cut into partitions that grow by four from 64 samples. Each size starts where
+// its block's output is due one whole block after the block's input is complete, so the long
+// partitions, which hold nearly all the work, run on the engine's own worker thread with that
+// block as their time budget; the audio thread only hands over input and collects finished
+// output, and never waits. Short partitions, and any whose budget a large host block would eat,
+// run on the audio thread, spread so that no call does more than its share.
 class ConvolutionEngine
 {
 public:
@@ -19,51 +31,56 @@ public:
         juce::File file;  // the user file; empty for a built-in
     };
 
-    // Zero latency at a low cost, in three partition sizes: `convolution` plays the first
-    // tailStart samples (64-sample partitions over its first headSize, headSize partitions after);
-    // `tailConvolution` plays the rest in tailStart partitions, whose latency of tailStart lines them up.
-    static constexpr int headSize = 2048;
-    static constexpr int tailStart = 32768;
-    // The block both are prepared for, whatever the host's: the stage calls every 64 samples.
-    static constexpr int engineBlock = 64;
     static constexpr std::int64_t maxUserFileBytes = 64 * 1024 * 1024;
     static constexpr double maxUserSeconds = 60.0;
+    // Switching responses crossfades over this long, as a decay sweep would otherwise click.
+    static constexpr double fadeSeconds = 0.05;
 
     ConvolutionEngine();
+    ~ConvolutionEngine();
 
-    // No audio in the engine meanwhile. Builds the JUCE convolutions on first use and plays
-    // a response whose load was asked for while unprepared.
+    // Off the audio thread, no audio in the engine meanwhile. Builds the convolver and starts the
+    // worker on first use, and plays a response whose load was asked for while unprepared.
     void prepare (double sampleRate, int maximumBlockSize);
-    // No audio in the engine meanwhile: frees the convolutions, their transforms and the loader
-    // thread, and keeps the loaded response's record so that the next prepare loads it again.
+    // As prepare, unless the engine is prepared already (at whatever rate).
+    void prepareIfUnprepared (double sampleRate, int maximumBlockSize);
+    // Off the audio thread, no audio in the engine meanwhile: stops the worker and frees every
+    // response, and keeps the loaded response's record so that the next prepare loads it again.
     void release();
-    bool isPrepared() const noexcept { return prepared; }
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_acquire); }
+    // Off the audio thread, no audio in the engine meanwhile: clears the history and ends a crossfade.
     void reset();
 
     // Message thread: the built-ins, then the user folder's WAV files.
     static std::vector<IrEntry> listIRs();
     static juce::File userFolder();
 
-    // Message thread: reads, shapes and hands the response to the convolution's loader;
-    // returns quietly and keeps the current response on any failure. Unprepared, it only
-    // records the request for the next prepare.
+    // Message thread (any thread but the audio thread): reads, shapes and partitions the response
+    // and hands it to the audio thread, which crossfades to it; returns quietly and keeps the
+    // current response on any failure. Unprepared, it only records the request for the next prepare.
     void loadIR (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
 
     // Audio thread: convolves the band in place and blends it back by the slot's mix and
     // width (knob units 0..10). Passes the band through untouched while no response is loaded.
-    void processBlock (float* left, float* right, int numSamples, float mixKnob, float widthKnob) noexcept;
+    // In real time a worker's block that is not ready is played without; rendering offline
+    // (faster than real time), the call waits for the worker instead.
+    void processBlock (float* left, float* right, int numSamples, float mixKnob, float widthKnob, bool offline = false) noexcept;
 
     bool hasImpulseResponse() const noexcept { return hasIR.load (std::memory_order_acquire); }
 
-    // Audio thread: length of the response the convolutions play now (a tail of one sample counts as none).
-    int getCurrentIRSize() const noexcept;
+    // Audio thread: length of the response the engine plays now.
+    int getCurrentIRSize() const noexcept { return currentSize.load (std::memory_order_acquire); }
 
-    // One loader thread for both convolutions of the slot; all three exist only while prepared,
-    // as the tail's transforms alone take megabytes.
-    std::unique_ptr<juce::dsp::ConvolutionMessageQueue> loaderQueue;
-    std::unique_ptr<juce::dsp::Convolution> convolution, tailConvolution;
+    // Whether the worker thread runs (only while prepared).
+    bool hasWorker() const noexcept { return worker.joinable(); }
+    // Heap bytes of the response the engine plays now (its spectra, history and buffers).
+    std::size_t currentResponseBytes() const noexcept;
+    // Audio thread: whether a block handed to the worker is still waiting for it or in its hands.
+    bool workerBusy() const noexcept;
+    // Output blocks of the worker's partitions that were not ready in time (played without them).
+    std::uint64_t lateBlocks() const noexcept { return late.load (std::memory_order_relaxed); }
+
     juce::dsp::ProcessSpec spec { 44100.0, 512, 2 };
-    bool prepared = false;
 
     int loadedIndex = -1;
     float loadedDecay = -1.0f;
@@ -79,15 +96,45 @@ private:
         bool reverse = false;
     };
 
+    void prepareLocked (double sampleRate, int maximumBlockSize);
     void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
-    bool loadResponse (const IrEntry& entry, double sampleRate, float decay, bool reverse);
+    std::unique_ptr<PartitionedConvolver> build (const IrEntry& entry, double sampleRate, float decay, bool reverse) const;
+    void install (std::unique_ptr<PartitionedConvolver>);
+    void startWorker();
+    void stopWorker();
+    void runWorker();
+    void freeAll();
+    void adoptIncoming() noexcept;
+    void wakeWorker() noexcept;
 
+    // Held by prepare, release, reset and loadIR (never by the audio thread), so that a host's
+    // prepare and the message thread's loads, releases and type changes take turns.
+    std::mutex control;
+    std::atomic<bool> prepared { false };
     std::optional<Request> pendingLoad;
-
-    juce::AudioBuffer<float> scratch, tailScratch;
-    std::atomic<bool> hasIR { false };
-    double preparedRate = 0.0;
     IrEntry loadedEntry;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+
+    // Hand-offs: a built response to the audio thread, a finished one from it to the worker.
+    std::atomic<PartitionedConvolver*> incoming { nullptr };
+    std::atomic<PartitionedConvolver*> retired { nullptr };
+
+    // The audio thread's; the worker reads the two it serves.
+    std::atomic<PartitionedConvolver*> live { nullptr };
+    std::atomic<PartitionedConvolver*> fadingFrom { nullptr };
+    PartitionedConvolver* toRetire = nullptr;
+    bool fading = false;
+    int fadePosition = 0, fadeLength = 1;
+    juce::AudioBuffer<float> scratch;   // input, live wet, faded-out wet: two channels each
+
+    std::atomic<bool> hasIR { false };
+    std::atomic<int> currentSize { 0 };
+    std::atomic<std::uint64_t> late { 0 };
+
+    std::thread worker;
+    std::atomic<bool> stopRequested { false };
+    std::atomic<std::uint32_t> wake { 0 };
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

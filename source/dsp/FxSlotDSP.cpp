@@ -19,9 +19,9 @@ void FxSlotDSP::prepare (float sampleRate, int maximumBlockSize)
     compressor.prepare (sampleRate);
     envelope.prepare (sampleRate);
 
-    preparedRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
-    if (getType() == fxConvolution)
+    preparedRate = sampleRate;
+    if (getType() == fxConvolution || convolutionWanted)
         conv.prepare ((double) sampleRate, maximumBlockSize);
     else
         conv.release();
@@ -29,14 +29,19 @@ void FxSlotDSP::prepare (float sampleRate, int maximumBlockSize)
 
 void FxSlotDSP::prepareConvolutionFor (int newType)
 {
+    if (newType != fxConvolution)
+        return;
+
     // Unprepared slots wait for prepare; a prepared engine is in use or about to be.
-    if (newType == fxConvolution && preparedRate > 0.0f && ! conv.isPrepared())
-        conv.prepare ((double) preparedRate, preparedBlockSize);
+    convolutionWanted = true;
+    if (const float rate = preparedRate; rate > 0.0f)
+        conv.prepareIfUnprepared ((double) rate, preparedBlockSize);
 }
 
 void FxSlotDSP::releaseConvolutionIfUnused()
 {
-    if (getType() != fxConvolution && conv.isPrepared())
+    convolutionWanted = false;
+    if (getType() != fxConvolution)
         conv.release();
 }
 

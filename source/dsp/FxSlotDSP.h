@@ -69,8 +69,11 @@ public:
 
 private:
     std::atomic<int> type { fxNone };
-    float preparedRate = 0.0f;
-    int preparedBlockSize = 0;
+    // A host's prepare and the message thread's type changes may meet: the rate is stored before
+    // the wish is read, and the wish before the rate, so one of the two prepares the engine at the new rate.
+    std::atomic<float> preparedRate { 0.0f };
+    std::atomic<int> preparedBlockSize { 0 };
+    std::atomic<bool> convolutionWanted { false };
 };
 
 struct Band

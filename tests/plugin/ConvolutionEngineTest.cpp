@@ -57,6 +57,45 @@ Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt
     return b;
 }
 
+// A stereo 24-bit WAV of the given sample values (2^23 is full scale).
+Bytes responseWav (const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right)
+{
+    Bytes d;
+    for (size_t f = 0; f < left.size(); ++f)
+        for (auto v : { left[f], right[f] })
+            for (int k = 0; k < 3; ++k)
+                d.push_back ((std::uint8_t) ((std::uint32_t) v >> (8 * k)));
+
+    Bytes b;
+    b.insert (b.end(), { 'R', 'I', 'F', 'F' });
+    put32 (b, (std::uint32_t) (36 + d.size()));
+    b.insert (b.end(), { 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ' });
+    put32 (b, 16);
+    put16 (b, 1);
+    put16 (b, 2);
+    put32 (b, 48000);
+    put32 (b, 48000 * 6);
+    put16 (b, 6);
+    put16 (b, 24);
+    b.insert (b.end(), { 'd', 'a', 't', 'a' });
+    put32 (b, (std::uint32_t) d.size());
+    b.insert (b.end(), d.begin(), d.end());
+    return b;
+}
+
+// Decaying noise, as a room's response.
+std::vector<std::int32_t> decayingNoise (int length, std::uint32_t seed)
+{
+    std::vector<std::int32_t> v ((size_t) length);
+    for (int i = 0; i < length; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double white = (double) (seed >> 8) / 8388608.0 - 1.0;
+        v[(size_t) i] = (std::int32_t) std::lround (white * 0.9 * 8388607.0 * std::exp (-3.0 * i / length));
+    }
+    return v;
+}
+
 void writeFile (const juce::File& f, const Bytes& b)
 {
     f.getParentDirectory().createDirectory();
@@ -91,22 +130,23 @@ protected:
     std::optional<std::string> savedHome, savedXdg;
 };
 
-// Runs silent blocks until the loader has installed a response of the given length, then
-// clears the crossfade and history so what follows hears that response alone.
+// Runs silent blocks until the engine plays a response of the given length, then clears the
+// crossfade and history so what follows hears that response alone. Loads finish on the calling
+// thread; the deadline is only there to fail rather than hang.
 bool waitForIrSize (ConvolutionEngine& e, int size)
 {
     std::vector<float> l (64, 0.0f), r (64, 0.0f);
-    for (int tries = 0; tries < 3000; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (e.getCurrentIRSize() != size && std::chrono::steady_clock::now() < deadline)
     {
-        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
-        if (e.getCurrentIRSize() == size)
-        {
-            e.reset();
-            return true;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f, true);
+        if (e.getCurrentIRSize() != size)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
-    return false;
+    if (e.getCurrentIRSize() != size)
+        return false;
+    e.reset();
+    return true;
 }
 
 struct Response
@@ -120,7 +160,7 @@ Response impulseResponseOf (ConvolutionEngine& e, int length)
     Response out { std::vector<float> ((size_t) length, 0.0f), std::vector<float> ((size_t) length, 0.0f) };
     out.left[0] = out.right[0] = 1.0f;
     for (int offset = 0; offset < length; offset += 64)
-        e.processBlock (out.left.data() + offset, out.right.data() + offset, std::min (64, length - offset), 10.0f, 10.0f);
+        e.processBlock (out.left.data() + offset, out.right.data() + offset, std::min (64, length - offset), 10.0f, 10.0f, true);
     return out;
 }
 
@@ -282,6 +322,29 @@ TEST (EmbeddedResources, ShapesFollowTheNames)
     }
 }
 
+// The decay knob at its lowest keeps the first 5 %: every response must sound there, well above
+// the 16-bit floor (a late first tap would leave the slot dry).
+TEST (EmbeddedResources, EverySoundsWithinItsFirstTwentieth)
+{
+    juce::FlacAudioFormat flac;
+    for (int i = 0; i < kNumBuiltInIRs; ++i)
+    {
+        SCOPED_TRACE (kIrOrder[(size_t) i]);
+        int size = 0;
+        const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", i).toRawUTF8(), size);
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        ASSERT_NE (reader, nullptr);
+        juce::AudioBuffer<float> b (2, (int) reader->lengthInSamples);
+        reader->read (&b, 0, b.getNumSamples(), 0, true, true);
+
+        const int first = (int) (0.05 * b.getNumSamples());
+        const float peakFirst = std::max (b.getMagnitude (0, 0, first), b.getMagnitude (1, 0, first));
+        const float peakAll = b.getMagnitude (0, b.getNumSamples());
+        // 40 dB below the response's peak is still 50 dB above a 16-bit step.
+        EXPECT_GT (peakFirst, 0.01f * peakAll);
+    }
+}
+
 //==============================================================================
 TEST_F (TempHome, MakerFolderFollowsXdgDataHome)
 {
@@ -408,9 +471,8 @@ TEST_F (ConvolutionEngineTest, ReleaseFreesAndPrepareBringsTheResponseBack)
     engine.release();
     EXPECT_FALSE (engine.isPrepared());
     EXPECT_FALSE (engine.hasImpulseResponse());
-    EXPECT_EQ (engine.convolution, nullptr);
-    EXPECT_EQ (engine.tailConvolution, nullptr);
-    EXPECT_EQ (engine.loaderQueue, nullptr);
+    EXPECT_FALSE (engine.hasWorker());
+    EXPECT_EQ (engine.currentResponseBytes(), 0u);
     EXPECT_EQ (engine.getCurrentIRSize(), 0);
     const auto noise = testing_support::noise (200, 0.5f, 3);
     auto l = noise, r = noise;
@@ -664,4 +726,139 @@ TEST_F (ConvolutionEngineTest, ToleratesRapidReloadsWhilePlaying)
     engine.prepare (48000.0, 256);
     EXPECT_TRUE (engine.hasImpulseResponse());
     EXPECT_TRUE (waitForIrSize (engine, expected));
+}
+
+// Whatever the length, the partitions add up to the response: around every point where one
+// partition, or one size of them, ends, the output is the direct convolution of the normalised
+// response (in double precision), both with the calls waiting for the worker and in real time.
+TEST_F (ConvolutionEngineTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
+{
+    struct Case { int length, hostBlock; bool realTime; };
+    std::vector<Case> cases;
+    for (int edge : { 64, 512, 2048, 8192, 12288, 32768, 49152, 131072 })
+        for (int length : { edge - 1, edge, edge + 1 })
+            cases.push_back ({ std::max (length, 64), 512, false });
+    cases.push_back ({ 8193, 64, true });          // the worker's first size, in real time
+    cases.push_back ({ 140000, 512, true });       // every size, in real time
+    cases.push_back ({ 32769, 4096, false });      // a large host block keeps more on the audio thread
+    cases.push_back ({ 2049, 4096, true });
+
+    const int calls[] { 64, 17, 47, 1, 63, 64, 64, 30 };   // whole and partial blocks
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " samples, blocks of " + juce::String (c.hostBlock) + (c.realTime ? ", real time" : ""));
+        const auto hl = decayingNoise (c.length, 11u + (std::uint32_t) c.length);
+        const auto hr = decayingNoise (c.length, 97u + (std::uint32_t) c.length);
+        const auto file = userFile ("response.wav", responseWav (hl, hr));
+
+        ConvolutionEngine e;
+        e.prepare (48000.0, c.hostBlock);
+        e.loadIR (userEntry (file), -1, 48000.0, 10.0f, false);
+        ASSERT_TRUE (waitForIrSize (e, c.length));
+
+        // Normalised in double: the louder side's energy to 0.125 squared.
+        double el = 0.0, er = 0.0;
+        for (int i = 0; i < c.length; ++i)
+        {
+            el += std::pow (hl[(size_t) i] / 8388608.0, 2.0);
+            er += std::pow (hr[(size_t) i] / 8388608.0, 2.0);
+        }
+        const double gain = 0.125 / std::sqrt (std::max (el, er)) / 8388608.0;
+
+        const int total = std::min (c.length, 40000) + c.length + 300;
+        const auto inL = testing_support::noise (total, 0.5f, 5);
+        const auto inR = testing_support::noise (total, 0.5f, 6);
+        auto outL = inL, outR = inR;
+        for (int at = 0, k = 0; at < total; ++k)
+        {
+            const int n = std::min (calls[(size_t) k % std::size (calls)], total - at);
+            e.processBlock (outL.data() + at, outR.data() + at, n, 10.0f, 10.0f, ! c.realTime);
+            at += n;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+            while (c.realTime && e.workerBusy() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+        }
+        EXPECT_EQ (e.lateBlocks(), 0u);
+
+        double error = 0.0, level = 0.0;
+        for (int centre : { 0, 64, 512, 2048, 8192, 12288, 32768, 49152, 131072, c.length })
+            for (int n = std::max (0, centre - 100); n < std::min (total, centre + 100); ++n)
+            {
+                double yl = 0.0, yr = 0.0;
+                for (int m = 0; m < c.length && m <= n; ++m)
+                {
+                    yl += gain * hl[(size_t) m] * inL[(size_t) (n - m)];
+                    yr += gain * hr[(size_t) m] * inR[(size_t) (n - m)];
+                }
+                error += std::pow (outL[(size_t) n] - yl, 2.0) + std::pow (outR[(size_t) n] - yr, 2.0);
+                level += yl * yl + yr * yr;
+            }
+        EXPECT_LT (10.0 * std::log10 (error / level), -90.0);
+    }
+}
+
+// A response costs what its length needs: its spectra and their history (32 bytes a sample in
+// stereo) and buffers of its own partition sizes, not the longest response's.
+TEST_F (ConvolutionEngineTest, MemoryFollowsTheResponse)
+{
+    prepare();
+    for (int index : { 0, 3, 28 })
+    {
+        SCOPED_TRACE (kIrOrder[(size_t) index]);
+        juce::FlacAudioFormat flac;
+        int size = 0;
+        const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", index).toRawUTF8(), size);
+        std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+        const auto length = (double) reader->lengthInSamples;
+
+        engine.loadIR (builtIn (index), index, 48000.0, 10.0f, false);
+        ASSERT_TRUE (waitForIrSize (engine, (int) length));
+        const auto bytes = (double) engine.currentResponseBytes();
+        EXPECT_GE (bytes, 32.0 * length);
+        EXPECT_LE (bytes, 48.0 * length + 2.0 * 1024 * 1024);
+    }
+}
+
+// A host's prepare or release meeting the message thread's loads: they take turns, and the
+// last request plays.
+TEST_F (ConvolutionEngineTest, PreparesReleasesAndLoadsFromOtherThreadsTakeTurns)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<int> lastLoad { -1 };
+    std::thread loader ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            engine.loadIR (builtIn (i % 5), i % 5, 48000.0, (float) (i % 11), i % 2 == 0);
+            lastLoad = i;
+        }
+    });
+    std::thread host ([&] {
+        for (int i = 0; i < 40; ++i)
+        {
+            if (i % 3 == 2)
+                engine.release();
+            else
+                engine.prepare (i % 2 == 0 ? 48000.0 : 96000.0, i % 4 == 0 ? 64 : 512);
+            if (i % 5 == 4)
+                engine.reset();
+        }
+    });
+    host.join();
+    stop = true;
+    loader.join();
+
+    engine.prepare (48000.0, 512);
+    ASSERT_GE (lastLoad.load(), 0);
+    const int i = lastLoad.load();
+    juce::FlacAudioFormat flac;
+    int size = 0;
+    const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", i % 5).toRawUTF8(), size);
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+    const int expected = std::max (64, (int) (std::clamp (0.1f * (float) (i % 11), 0.05f, 1.0f) * (float) reader->lengthInSamples));
+    EXPECT_EQ (engine.loadedIndex, i % 5);
+    ASSERT_TRUE (waitForIrSize (engine, expected));
+    const auto out = impulseResponseOf (engine, 4096);
+    EXPECT_GT (testing_support::peak (out.left), 0.0f);
+    for (size_t k = 0; k < out.left.size(); ++k)
+        ASSERT_TRUE (std::isfinite (out.left[k]) && std::isfinite (out.right[k]));
 }

@@ -28,17 +28,17 @@ void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::st
             const bool isConvolution = processorPrepared && p.bands[(size_t) b].slots[s].getType() == fxConvolution;
             const auto& conv = p.bands[(size_t) b].slots[s].conv;
             EXPECT_EQ (conv.isPrepared(), isConvolution) << what << " band " << b << " slot " << s;
-            EXPECT_EQ (conv.convolution != nullptr, isConvolution) << what << " band " << b << " slot " << s;
-            EXPECT_EQ (conv.loaderQueue != nullptr, isConvolution) << what << " band " << b << " slot " << s;
+            EXPECT_EQ (conv.hasWorker(), isConvolution) << what << " band " << b << " slot " << s;
         }
 }
 
-// Silence until the slot plays a response of the given length, past JUCE's crossfade;
-// then its history is cleared and the rest of the chain settles.
+// Silence until the slot plays a response of the given length, past the crossfade; then its
+// history is cleared and the rest of the chain settles. The deadline is only there to fail rather than hang.
 bool settle (MultibandFXProcessor& p, int band, int slot, int size)
 {
     const std::vector<float> silence (512, 0.0f);
-    for (int tries = 0; tries < 3000 && convOf (p, band, slot).getCurrentIRSize() != size; ++tries)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    while (convOf (p, band, slot).getCurrentIRSize() != size && std::chrono::steady_clock::now() < deadline)
     {
         render (p, silence);
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
@@ -89,6 +89,7 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
         { "restored before prepareToPlay", 48000.0, 1, 1, splitIr, splitIrLength, [] {
               const auto doc = saveText (*withConvolution (48000.0, 1, 1, splitIr, splitIrLength));
               auto p = std::make_unique<MultibandFXProcessor>();
+              p->setNonRealtime (true);
               restore (*p, doc);
               EXPECT_EQ (p->bands[1].slots[1].getType(), fxConvolution);
               expectEnginesOnlyInConvolutionSlots (*p, "unprepared", false);
@@ -200,6 +201,54 @@ TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
         if (step % 10 == 9)
             p->setFxType (band, slot, fxNone);
     }
+    running = false;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
+}
+
+// A host preparing at new rates and block sizes while the editor changes types, swaps and loads
+// and the audio thread plays in real time: every interleaving leaves finite audio and an engine
+// in exactly the convolution slots.
+TEST (ConvolutionSlot, HostPreparesWhileTheEditorEditsAndLoads)
+{
+    auto p = makePrepared (48000.0, 256);
+    p->setNonRealtime (false);
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto in = noise (256, 0.3f, 9);
+        while (running.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), 256);
+            buffer.copyFrom (1, 0, in.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
+                    finite = false;
+        }
+    });
+    std::thread host ([&] {
+        const double rates[] { 44100.0, 48000.0, 96000.0 };
+        const int blocks[] { 64, 256, 512 };
+        for (int i = 0; i < 30; ++i)
+            p->prepareToPlay (rates[i % 3], blocks[(i / 3) % 3]);
+    });
+
+    for (int step = 0; step < 90; ++step)
+    {
+        const int band = step % 3, slot = (step / 3) % 4;
+        p->setFxType (band, slot, step % 4 == 3 ? fxDelay : fxConvolution);
+        p->loadConvIR (band, slot, step % 4, (float) (step % 10), step % 2 == 0);
+        if (step % 5 == 4)
+            p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4);
+        if (step % 7 == 6)
+            p->setFxType (band, slot, fxNone);
+    }
+    host.join();
     running = false;
     audio.join();
 

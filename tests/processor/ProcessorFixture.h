@@ -54,6 +54,8 @@ inline Stereo render (MultibandFXProcessor& p, const std::vector<float>& mono, i
 inline std::unique_ptr<MultibandFXProcessor> makePrepared (double sampleRate = 48000.0, int blockSize = 512)
 {
     auto p = std::make_unique<MultibandFXProcessor>();
+    // Tests render faster than real time, as a host's offline render does.
+    p->setNonRealtime (true);
     p->prepareToPlay (sampleRate, blockSize);
     return p;
 }

@@ -245,14 +245,15 @@ Stereo gate (double gateSeconds, bool slow, Rng& rng)
     });
 }
 
-// A reversed decay: swells from silence to full level at the given time, then stops.
+// A reversed decay: swells over 34 dB to full level at the given time, then stops. It starts
+// audibly, so that the shortest decay setting (the first twentieth) still plays the swell.
 Stereo reverse (double seconds, Rng& rng)
 {
     return shapedWash (seconds + 0.01, 8000.0, rng, [=] (double t)
     {
         if (t >= seconds)
             return 0.0;
-        const double swell = std::exp (6.907755 * (t - seconds) / seconds);
+        const double swell = std::exp (3.9 * (t - seconds) / seconds);
         return swell * smoothStep ((seconds - t) / 0.003);
     });
 }
@@ -276,7 +277,7 @@ Stereo reverseRegen (double total, Rng& rng)
         for (int i = a; i < b; ++i)
         {
             const double t = (i - a) / sr;
-            const double swell = std::exp (6.907755 * (t - period) / period) * smoothStep ((period - t) / 0.004);
+            const double swell = std::exp (4.60517 * (t - period) / period) * smoothStep ((period - t) / 0.004);
             s.l[(size_t) i] += (float) (level * panL * swell * lpL.lp (noise.noise()));
             s.r[(size_t) i] += (float) (level * panR * swell * lpR.lp (noise.noise()));
         }
@@ -339,7 +340,8 @@ Stereo twoTapAmbient (Rng& rng)
 Stereo threeTapPan (Rng& rng)
 {
     Stereo s (clampLength (1.2));
-    const double times[] { 0.2, 0.4, 0.6 };
+    // The first tap comes early enough to sound at the shortest decay setting.
+    const double times[] { 0.05, 0.3, 0.55 };
     const double gains[] { 1.0, 0.75, 0.55 };
     const double pans[] { 0.0, 0.5, 1.0 }; // left, centre, right
     for (int k = 0; k < 3; ++k)
@@ -426,6 +428,10 @@ Stereo regeneratedDelay (double total, Rng& rng)
     std::vector<float> pulse ((size_t) samples (0.004), 0.0f);
     pulse[0] = 1.0f;
     OnePole lp (7000.0);
+    // The loop's input diffuser answers at once, so that the shortest decay setting (the first
+    // twentieth, before the first repeat) still sounds.
+    smearTap (s.l, 0.001, 0.6, 0.02, rng);
+    smearTap (s.r, 0.0013, 0.6, 0.02, rng);
     for (int k = 1; k <= repeats; ++k)
     {
         // Each pass through the loop filters the repeat once more.
