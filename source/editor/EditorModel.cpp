@@ -259,7 +259,7 @@ bool EditorModel::restoreState (const juce::String& text)
 
 std::uint32_t EditorModel::restoreCount() const noexcept
 {
-    return 0;
+    return (std::uint32_t) proc->restoreCount.load (std::memory_order_acquire);
 }
 
 //==============================================================================

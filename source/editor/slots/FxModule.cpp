@@ -162,11 +162,9 @@ void FxModule::bindKnob (QuibKnob& knob, size_t index, const slots::KnobSpec& k)
 
     if (type == fxStutter && index == 1)
         knob.slider.onValueChange = [this] { repaint(); };
+    // The processor follows "convDecay" itself; a file the user picked is left alone by it.
     if (type == fxConvolution && index == 0)
-        knob.slider.onValueChange = [this] {
-            reloadResponseSoon();
-            knob1.repaint();
-        };
+        knob.slider.onValueChange = [this] { knob1.repaint(); };
 
     addAndMakeVisible (knob);
 }
@@ -182,8 +180,6 @@ void FxModule::setUpToggle()
     toggleButton.onClick = [this] {
         const bool on = toggleButton.getToggleState();
         write (spec.togglePrefix, on ? 1.0f : 0.0f);
-        if (type == fxConvolution)
-            reloadResponseSoon();
     };
     addAndMakeVisible (toggleButton);
 }
@@ -213,10 +209,13 @@ void FxModule::setUpChoice()
         const int id = choiceBox.getSelectedId();
         if (id == 0)
             return;
+        // The processor loads a changed "convIR" itself; the same value written again changes
+        // nothing there, yet the slot may play a picked file the box no longer names.
+        const bool unchanged = slots::texts::rounded (raw (spec.choicePrefix, -1.0f)) == id - 1;
         write (spec.choicePrefix, (float) (id - 1));
         if (type == fxHarmonizer)
             knob1.repaint();
-        if (type == fxConvolution)
+        if (type == fxConvolution && unchanged)
             reloadResponseSoon();
     };
     addAndMakeVisible (choiceBox);
@@ -310,8 +309,8 @@ void FxModule::showVoice (int v)
 //==============================================================================
 void FxModule::reloadResponseSoon()
 {
-    // Posted, so that a change echoed inside a slot edit never decodes under its lock, and read
-    // from the parameters when it runs, so that it loads what the slot holds by then.
+    // Posted, so that nothing decodes inside a slot edit's lock, and read from the parameters
+    // when it runs, so that it loads what the slot holds by then.
     if (reloadPending)
         return;
     reloadPending = true;
@@ -320,9 +319,7 @@ void FxModule::reloadResponseSoon()
         if (safe == nullptr)
             return;
         safe->reloadPending = false;
-        // A file the user picked is not in the parameters: only the box replaces it.
-        if (safe->choiceBox.getSelectedId() != 0)
-            safe->model.loadConvIRFromParams (safe->band, safe->slot);
+        safe->model.loadConvIRFromParams (safe->band, safe->slot);
     });
 }
 

@@ -1,6 +1,8 @@
 #include "FxSlot.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "FxMenu.h"
 #include "FxNames.h"
@@ -9,16 +11,66 @@
 #include "editor/Pal.h"
 #include "ui_kit/Riso.h"
 
+// A restore leaves panels bound to effects their slots may no longer hold: one timer for all
+// rows rebuilds each row whose processor has been restored since the row was built.
+class RestoreWatch : private juce::Timer
+{
+public:
+    static void add (FxSlot& row)
+    {
+        if (instance == nullptr)
+            instance = new RestoreWatch();
+        instance->rows.push_back (&row);
+    }
+
+    static void remove (FxSlot& row)
+    {
+        if (instance == nullptr)
+            return;
+        auto& r = instance->rows;
+        r.erase (std::remove (r.begin(), r.end(), &row), r.end());
+        if (r.empty())
+        {
+            delete instance;
+            instance = nullptr;
+        }
+    }
+
+private:
+    RestoreWatch() { startTimer (FxSlot::restoreWatchMs); }
+    ~RestoreWatch() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        std::vector<juce::Component::SafePointer<FxSlot>> stale;
+        for (auto* row : rows)
+            if (row->model.restoreCount() != row->seenRestores)
+                stale.emplace_back (row);
+        for (auto& row : stale)
+            if (row != nullptr)
+                row->refresh();
+    }
+
+    std::vector<FxSlot*> rows;
+    static inline RestoreWatch* instance = nullptr;
+};
+
 FxSlot::FxSlot (EditorModel m, int bandIndex, int slotIndex) : model (m), band (bandIndex), slot (slotIndex)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("add an effect to this band");
+    seenRestores = model.restoreCount();
+    RestoreWatch::add (*this);
 }
 
-FxSlot::~FxSlot() = default;
+FxSlot::~FxSlot()
+{
+    RestoreWatch::remove (*this);
+}
 
 void FxSlot::refresh()
 {
+    seenRestores = model.restoreCount();
     const int type = model.getFxType (band, slot);
 
     if (slots::isEffectType (type))
@@ -165,16 +217,10 @@ void FxSlot::itemDropped (const SourceDetails& details)
 
     juce::Component::SafePointer<FxSlot> from (dynamic_cast<FxSlot*> (details.sourceComponent.get()));
     juce::Component::SafePointer<FxSlot> to (this);
-    juce::MessageManager::callAsync ([from, to, m = model, fromBand, fromSlot, toBand = band, toSlot = slot]() mutable {
+    juce::MessageManager::callAsync ([from, to] {
         if (from != nullptr)
             from->refresh();
         if (to != nullptr)
             to->refresh();
-
-        // A response stays with its slot position while the effect moves: each convolution
-        // slot plays again what its parameters name, outside the swap's lock.
-        for (const auto& [b, s] : { std::pair { fromBand, fromSlot }, std::pair { toBand, toSlot } })
-            if (m.getFxType (b, s) == fxConvolution)
-                m.loadConvIRFromParams (b, s);
     });
 }

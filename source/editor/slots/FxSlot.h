@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -43,9 +44,14 @@ public:
     bool dragging = false;
 
     static constexpr int dragThreshold = 9;
+    // Every row is rebuilt within this after a state restore, the host's included.
+    static constexpr int restoreWatchMs = 33;
 
 private:
+    friend class RestoreWatch;
     void removeEffect (const FxModule* asking);
+
+    std::uint32_t seenRestores = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxSlot)
 };

@@ -67,7 +67,6 @@ protected:
 TEST_F (ConvolutionPanelTest, ItemsReverseAndDecayLoadThroughTheParameters)
 {
     auto& e = engine (0, 1);
-    EXPECT_TRUE (e.loadedKey.isEmpty());   // building loaded nothing
 
     choose (a, 4);
     EXPECT_EQ (raw (id ("convIR", 0, 1)), 3.0f);

@@ -273,3 +273,43 @@ TEST_F (FxSlotTest, RowsDrawAddEffectOnlyWhenEmpty)
             differing += empty.getPixelAt (x, y) != full.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 0);
 }
+
+TEST_F (FxSlotTest, HostRestoreRebuildsTheRowsAndUnknownTypesStayEmpty)
+{
+    processor.setFxType (0, 1, fxReverb);
+    processor.setFxType (1, 0, fxDelay);
+    row (0, 1).refresh();
+    row (1, 0).refresh();
+
+    // A document naming types outside the table for those two slots, and a delay elsewhere.
+    juce::MemoryBlock block;
+    processor.getStateInformation (block);
+    auto xml = juce::parseXML (block.toString());
+    ASSERT_NE (xml, nullptr);
+    auto* slotsElement = xml->getChildByName ("SLOTS");
+    ASSERT_NE (slotsElement, nullptr);
+    for (auto* e : slotsElement->getChildIterator())
+    {
+        const int b = e->getIntAttribute ("b"), s = e->getIntAttribute ("fx");
+        if (b == 0 && s == 1)
+            e->setAttribute ("type", 18);
+        if (b == 1 && s == 0)
+            e->setAttribute ("type", -3);
+        if (b == 2 && s == 2)
+            e->setAttribute ("type", fxDelay);
+    }
+    const auto text = xml->toString();
+
+    // As a host restores: straight into the processor, no editor call.
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    ASSERT_TRUE (pumpUntil ([&] { return row (0, 1).module == nullptr && row (1, 0).module == nullptr && row (2, 2).module != nullptr; }));
+    EXPECT_EQ (row (2, 2).module->type, fxDelay);
+    EXPECT_EQ (typeOf (0, 1), 0);
+    EXPECT_EQ (typeOf (1, 0), 0);
+
+    // Later restores are followed as well, with every row rebuilt.
+    juce::Component::SafePointer<FxModule> before (row (2, 2).module.get());
+    processor.setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
+    ASSERT_TRUE (pumpUntil ([&] { return before == nullptr; }));
+    EXPECT_EQ (row (2, 2).module->type, fxDelay);
+}
