@@ -28,18 +28,50 @@ int roundedSize (float scale, int design)
 } // namespace
 
 //==============================================================================
+void MultibandFXEditor::Content::drawLayer (juce::Graphics& g, Layer& layer, std::vector<juce::uint32> key,
+                                            bool opaque, const std::function<void (juce::Graphics&)>& draw)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+
+    if (! layer.image.isValid() || layer.scale != scale || layer.key != key)
+    {
+        layer.image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        juce::Graphics lg (layer.image);
+        lg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+        draw (lg);
+        layer.scale = scale;
+        layer.key = std::move (key);
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (layer.image, juce::AffineTransform::scale ((float) getWidth() / (float) layer.image.getWidth(),
+                                                                       (float) getHeight() / (float) layer.image.getHeight()));
+}
+
 void MultibandFXEditor::Content::paint (juce::Graphics& g)
 {
-    if (paintHook)
-        paintHook (g);
+    if (! paintHook)
+        return;
+
+    // What the backdrop is drawn with.
+    const auto& p = Pal::pal;
+    std::vector<juce::uint32> key { p.paper.getARGB(), p.guide.getARGB(), p.teal.getARGB(), p.panel.getARGB(),
+                                    p.keyInk.getARGB(), Pal::caption.getARGB(), (juce::uint32) p.light };
+    for (const auto& c : Pal::accent)
+        key.push_back (c.getARGB());
+
+    drawLayer (g, backdrop, std::move (key), true, paintHook);
 }
 
 void MultibandFXEditor::Content::paintOverChildren (juce::Graphics& g)
 {
-    const auto& grain = riso::grainTile (Pal::pal.light);
-    g.setOpacity (1.0f);
-    g.setFillType (juce::FillType (grain, juce::AffineTransform::scale (0.5f)));
-    g.fillRect (getLocalBounds());
+    const bool light = Pal::pal.light;
+    drawLayer (g, grain, { (juce::uint32) light }, false, [this, light] (juce::Graphics& lg) {
+        lg.setFillType (juce::FillType (riso::grainTile (light), juce::AffineTransform::scale (0.5f)));
+        lg.fillRect (getLocalBounds());
+    });
 }
 
 //==============================================================================
@@ -91,8 +123,8 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     const float s = scaleFromStored (model.getUiScale());
 
     setResizable (true, true);
-    if (auto* constrainer = getConstrainer())
-        constrainer->setFixedAspectRatio ((double) designWidth / (double) designHeight);
+    if (auto* rules = getConstrainer())
+        rules->setFixedAspectRatio ((double) designWidth / (double) designHeight);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
 
     setSize (roundedSize (s, designWidth), roundedSize (s, designHeight));

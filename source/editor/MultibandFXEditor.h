@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +32,8 @@ public:
     static constexpr int tooltipDelayMs = 2000;
 
     // The design surface; its paint hook draws the backdrop, the grain lies over every child.
+    // Both are kept as images in the window's own pixels, made again when the scale or the
+    // colours change, so that a repaint copies pixels instead of resampling textures.
     class Content : public juce::Component
     {
     public:
@@ -40,7 +43,25 @@ public:
         void paint (juce::Graphics& g) override;
         void paintOverChildren (juce::Graphics& g) override;
 
+        // The backdrop draws only from the colour tokens and the fixed design; anything else it
+        // comes to depend on asks for a new image here.
+        void invalidateBackdrop() { backdrop = {}; }
+
         std::function<void (juce::Graphics&)> paintHook;
+
+    private:
+        struct Layer
+        {
+            juce::Image image;
+            float scale = 0.0f;
+            std::vector<juce::uint32> key;
+        };
+
+        // Draws a layer's image, first making it again when the scale or its key changed.
+        void drawLayer (juce::Graphics& g, Layer& layer, std::vector<juce::uint32> key, bool opaque,
+                        const std::function<void (juce::Graphics&)>& draw);
+
+        Layer backdrop, grain;
     };
 
     explicit MultibandFXEditor (MultibandFXProcessor&);

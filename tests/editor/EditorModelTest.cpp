@@ -65,8 +65,14 @@ TEST (EditorModel, RestoreTakesStateDocumentsAndRefusesEverythingElse)
     model.resetAllParams();
     ASSERT_EQ (model.getFxType (1, 2), 0);
 
+    const auto hostRestores = model.restoreCount();
     EXPECT_TRUE (model.restoreState (saved));
     EXPECT_EQ (model.getFxType (1, 2), 5);
+    EXPECT_EQ (model.restoreCount(), hostRestores);
+
+    // The host's restores are counted, so that views can follow them.
+    p->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
+    EXPECT_EQ (model.restoreCount(), hostRestores + 1);
 
     struct Row { const char* what; juce::String text; };
     const Row refused[] = {
