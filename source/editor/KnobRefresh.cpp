@@ -1,35 +1,81 @@
+// The LFO side of the editor, brought up to date from the processor every 33 ms: knob tints,
+// assign state and modulated positions, the visible LFO box of each band and its buttons.
 #include "editor/MultibandFXEditor.h"
+
+#include "editor/band_strip/BandChannel.h"
+#include "editor/lfo/KnobModulation.h"
+#include "editor/lfo/LfoModule.h"
 
 namespace
 {
 template <typename Visit>
-void forEachKnob (juce::Component& parent, Visit&& visit)
+void forEachBelow (juce::Component& parent, Visit&& visit)
 {
     for (auto* child : parent.getChildren())
     {
-        if (auto* knob = dynamic_cast<QuibKnob*> (child))
-            visit (*knob);
-        forEachKnob (*child, visit);
+        visit (*child);
+        forEachBelow (*child, visit);
     }
 }
 } // namespace
 
 void MultibandFXEditor::refreshKnobs()
 {
-    // One copy per tick: a host may restore the state on another thread.
+    // One reading of the map: a host may restore state on another thread meanwhile.
     const auto assignments = model.getAssignments();
+    const auto played = model.playedRoutes (assignments);
+    unsigned lfosInUse = 0;
+    for (const auto& [id, lfo] : assignments)
+        if (lfo >= 1 && lfo <= 6)
+            lfosInUse |= 1u << lfo;
 
-    forEachKnob (content, [&] (QuibKnob& knob) {
+    const bool assign = assignLfo > 0;
+    forEachBelow (content, [&] (juce::Component& c) {
+        auto* knob = dynamic_cast<QuibKnob*> (&c);
+        if (knob == nullptr)
+            return;
+
         int lfo = 0;
         float pos = 0.0f;
-        if (knob.paramId.isNotEmpty())
-            if (const auto it = assignments.find (knob.paramId); it != assignments.end())
+        if (knob->paramId.isNotEmpty())
+            if (const auto it = assignments.find (knob->paramId); it != assignments.end() && it->second >= 1 && it->second <= 6)
                 lfo = it->second;
 
         if (lfo > 0)
-            if (const auto* param = model.getParameter (knob.paramId))
-                pos = juce::jlimit (0.0f, 1.0f, param->getValue() + model.uiLfoValue (lfo - 1) * model.uiLfoDepth (lfo - 1) * 0.5f);
+            if (auto* param = model.getParameter (knob->paramId))
+            {
+                if (played.count (knob->paramId) > 0)
+                    pos = lfobox::modulatedKnobPosition (*param, param->getValue(), model.uiLfoValue (lfo - 1), model.uiLfoDepth (lfo - 1));
+                else // stored but not played: the arc ends where the knob stands
+                    pos = (float) knob->slider.valueToProportionOfLength (knob->slider.getValue());
+            }
 
-        knob.refreshAssign (lfo, assignLfo > 0, pos);
+        knob->refreshAssign (lfo, assign, pos);
     });
+
+    for (int b = 0; b < 3; ++b)
+    {
+        auto* strip = bands[(size_t) b].get();
+        if (strip == nullptr)
+            continue;
+
+        const int page = model.lfoPage (b);
+        auto& shown = page == 1 ? strip->lfoB : strip->lfoA;
+        if (! shown.isVisible())
+        {
+            // The newly shown box's switch starts from the side it leaves and slides over.
+            shown.pageSwitch.pos = (float) (1 - page);
+            shown.pageSwitch.repaint();
+        }
+        strip->lfoA.setVisible (page != 1);
+        strip->lfoB.setVisible (page == 1);
+
+        forEachBelow (*strip, [&] (juce::Component& c) {
+            if (auto* box = dynamic_cast<LfoModule*> (&c))
+            {
+                box->assignButton.setToggleState (assignLfo == box->getLfo() + 1, juce::dontSendNotification);
+                box->setLfosInUse (lfosInUse);
+            }
+        });
+    }
 }

@@ -4,6 +4,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/EditorFont.h"
+#include "editor/band_strip/BandChannel.h"
 #include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "ui_kit/Riso.h"
@@ -101,12 +102,18 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     addAndMakeVisible (content);
     content.paintHook = [this] (juce::Graphics& g) { paintBackdrop (g); };
 
+    const char* bandNames[] = { "lows", "mids", "highs" };
+    for (int b = 0; b < 3; ++b)
+        bands[(size_t) b] = std::make_unique<BandChannel> (model, theme, b, bandNames[b]);
+
     levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         model.apvts(), "volume", levelKnob.slider);
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
 
+    for (auto& strip : bands)
+        content.addAndMakeVisible (*strip);
     content.addAndMakeVisible (levelKnob);
     titleView.onClick = [this] { toggleLight(); };
     signatureView.onClick = [this] { togglePalette(); };
@@ -182,6 +189,8 @@ void MultibandFXEditor::resized()
 
     titleView.setBounds (kTitleBounds);
     levelKnob.setBounds (kLevelKnobBounds);
+    for (int b = 0; b < 3; ++b)
+        bands[(size_t) b]->setBounds (12 + 292 * b, 148, 284, 553);
     signatureView.setBounds (kSignatureBounds);
 }
 
@@ -198,6 +207,10 @@ void MultibandFXEditor::paintBackdrop (juce::Graphics& g)
     g.setColour (pal.paper);
     g.fillRect (all);
     riso::fillDots (g, all, pal.guide, 0.0f, 0.0f);
+
+    for (size_t b = 0; b < bands.size(); ++b)
+        if (bands[b] != nullptr)
+            riso::panelShadow (g, bands[b]->getBounds().toFloat(), Pal::accent[b], 0.0f);
 
     riso::panelShadow (g, kOutputPanel, pal.teal, 0.0f);
     g.setColour (pal.panel);
@@ -259,6 +272,9 @@ void MultibandFXEditor::resetAll()
 
 void MultibandFXEditor::refreshAllBands()
 {
+    for (auto& strip : bands)
+        if (strip != nullptr)
+            strip->refreshAllSlots();
 }
 
 void MultibandFXEditor::hidePalette()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ui_kit/Theme.h"
 
 class MultibandFXProcessor;
+class BandChannel;
 
 // The plug-in's window: one fixed design of 892 x 735 design pixels on `content`, scaled
 // uniformly by window width / 892, the scale kept in the state as "uiScale".
@@ -89,6 +91,8 @@ public:
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
     juce::TooltipWindow tooltipWindow;
+    // The band strips "lows", "mids", "highs", index = band.
+    std::array<std::unique_ptr<BandChannel>, 3> bands;
     QuibKnob levelKnob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
 

@@ -1,0 +1,259 @@
+#include "LfoModule.h"
+
+#include "editor/MultibandFXEditor.h"
+#include "editor/MultibandLAF.h"
+#include "editor/Pal.h"
+#include "editor/EditorFont.h"
+#include "editor/lfo/LfoPreview.h"
+#include "editor/lfo/LfoText.h"
+#include "ui_kit/Riso.h"
+
+namespace
+{
+constexpr float previewWidth = 97.0f;
+constexpr float previewCentreY = 57.0f;
+constexpr float previewAmplitude = 14.5f;
+constexpr int previewPoints = 97;
+
+float previewX0 (int w) { return (float) w - 110.5f; }
+} // namespace
+
+LfoModule::LfoModule (EditorModel m, vantle::ui::Theme& theme, int lfoIndex)
+    : model (m), lfo (juce::jlimit (0, 5, lfoIndex)), band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
+{
+    pageSwitch.setTooltip (lfobox::tip::page);
+    polaritySwitch.setTooltip (lfobox::tip::polarity);
+
+    pageSwitch.getPage = [this] { return model.lfoPage (band); };
+    pageSwitch.onPick = [this] (int page) { onPick (page); };
+    pageSwitch.hasContent = [this] (int page) { return hasContent (page); };
+    pageSwitch.colourOf = [this] (int page) { return Pal::accent[(size_t) juce::jlimit (0, 5, band + 3 * page)]; };
+    addAndMakeVisible (pageSwitch);
+
+    auto& tree = model.apvts();
+    const juce::String n (lfo);
+    const std::pair<QuibKnob*, const char*> knobs[] = { { &shapeKnob, "lfoShape" }, { &rateKnob, "lfoRate" }, { &depthKnob, "lfoDepth" } };
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>* attachments[] = { &shapeAttachment, &rateAttachment, &depthAttachment };
+    for (size_t i = 0; i < std::size (knobs); ++i)
+    {
+        const juce::String id = knobs[i].second + n;
+        *attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (tree, id, knobs[i].first->slider);
+        knobs[i].first->paramId = id;
+        addAndMakeVisible (*knobs[i].first);
+    }
+
+    shapeKnob.format = [] (double v) { return shapeText (v); };
+    rateKnob.format = [this] (double v) { return rateText (v); };
+    depthKnob.format = [] (double v) { return depthText (v); };
+
+    for (auto* button : { &syncButton, &assignButton, &clearButton })
+    {
+        button->setLookAndFeel (&getMultibandLAF());
+        addAndMakeVisible (*button);
+    }
+    syncButton.setClickingTogglesState (true);
+    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (tree, "lfoSync" + n, syncButton);
+    syncButton.onStateChange = [this] { onSyncState(); };
+
+    polaritySwitch.uni = isUnipolar();
+    polaritySwitch.onChange = [this] (bool uni) { onPolarity (uni); };
+    addAndMakeVisible (polaritySwitch);
+    assignButton.onClick = [this] { onAssign(); };
+    clearButton.onClick = [this] { onClear(); };
+
+    shapeKnob.setTip (lfobox::tip::shape);
+    rateKnob.setTip (lfobox::tip::rate);
+    depthKnob.setTip (lfobox::tip::depth);
+    syncButton.setTooltip (lfobox::tip::sync);
+    assignButton.setTooltip (lfobox::tip::assign);
+    clearButton.setTooltip (lfobox::tip::clear);
+
+    for (auto* child : getChildren())
+        child->setWantsKeyboardFocus (false);
+
+    startTimer (33);
+}
+
+LfoModule::~LfoModule()
+{
+    stopTimer();
+    for (auto* button : { &syncButton, &assignButton, &clearButton })
+        button->setLookAndFeel (nullptr);
+}
+
+juce::String LfoModule::shapeText (double value) { return lfobox::shapeText (value); }
+juce::String LfoModule::depthText (double value) { return lfobox::depthText (value); }
+juce::String LfoModule::rateText (double value) const { return lfobox::rateText (value, syncButton.getToggleState()); }
+
+void LfoModule::setLfosInUse (unsigned mask)
+{
+    const unsigned otherLfo = 1u << (band + 3 * (lfo < 3 ? 1 : 0) + 1);
+    const bool changed = ((mask ^ lfosInUse) & otherLfo) != 0;
+    lfosInUse = mask;
+    if (changed)
+        pageSwitch.repaint();
+}
+
+bool LfoModule::hasContent (int page) const
+{
+    const int number = band + 3 * (page == 1 ? 1 : 0) + 1;
+    return (lfosInUse & (1u << number)) != 0;
+}
+
+bool LfoModule::isUnipolar() const
+{
+    return model.rawValue ("lfoUni" + juce::String (lfo)) > 0.5f;
+}
+
+juce::Rectangle<int> LfoModule::previewArea() const
+{
+    const int left = juce::jmax (0, getWidth() - 116);
+    return { left, 35, juce::jmax (0, getWidth() - 8 - left), juce::jmin (44, juce::jmax (0, getHeight() - 35)) };
+}
+
+//==============================================================================
+void LfoModule::onPick (int page)
+{
+    const int shown = lfo < 3 ? 0 : 1;
+    const int picked = page == 1 ? 1 : 0;
+    // The switch reports every click; only a change of page leaves this LFO's assign mode.
+    if (picked == shown)
+        return;
+
+    auto* editor = findParentComponentOfClass<MultibandFXEditor>();
+    if (editor != nullptr && editor->assignLfo == lfo + 1)
+        editor->assignLfo = 0;
+
+    model.setLfoPage (band, picked);
+    if (editor != nullptr)
+        editor->refreshKnobs();
+}
+
+void LfoModule::onPolarity (bool uni)
+{
+    if (auto* param = model.getParameter ("lfoUni" + juce::String (lfo)))
+    {
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (uni ? 1.0f : 0.0f);
+        param->endChangeGesture();
+    }
+    polaritySwitch.uni = isUnipolar();
+    polaritySwitch.repaint();
+}
+
+void LfoModule::onSyncState()
+{
+    rateKnob.repaint();
+}
+
+void LfoModule::onAssign()
+{
+    if (auto* editor = findParentComponentOfClass<MultibandFXEditor>())
+    {
+        editor->assignLfo = editor->assignLfo == lfo + 1 ? 0 : lfo + 1;
+        editor->refreshKnobs();
+    }
+}
+
+void LfoModule::onClear()
+{
+    // The map is the processor's: change a copy and hand it back whole.
+    auto kept = model.getAssignments();
+    std::erase_if (kept, [number = lfo + 1] (const auto& entry) { return entry.second == number; });
+    model.setAssignments (std::move (kept));
+}
+
+//==============================================================================
+void LfoModule::timerCallback()
+{
+    // A hidden box (the band's other page, or a hidden strip) has nothing to follow.
+    for (const juce::Component* c = this; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return;
+
+    const bool uni = isUnipolar();
+    if (uni != polaritySwitch.uni)
+    {
+        polaritySwitch.uni = uni;
+        polaritySwitch.repaint();
+    }
+
+    const Drawn now { (float) shapeKnob.slider.getValue(), model.uiLfoPhase (lfo), model.uiLfoValue (lfo),
+                      uni, model.uiLfoDepth (lfo) < 0.0f };
+    if (! (now == drawn))
+    {
+        drawn = now;
+        repaint (previewArea());
+    }
+}
+
+void LfoModule::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const auto& pal = Pal::pal;
+
+    if (w >= 1)
+    {
+        g.setColour (Pal::line);
+        g.fillRect (0, 0, w, 1);
+    }
+
+    g.setColour (Pal::caption);
+    g.setFont (mbInterFont (10.89f));
+    g.drawText ("lfo", juce::Rectangle<float> (8.0f, 8.0f, 20.0f, 16.0f), juce::Justification::centredLeft, true);
+
+    const float x0 = previewX0 (w);
+    const float shape = (float) shapeKnob.slider.getValue();
+    const bool uni = isUnipolar();
+    const float depth = model.uiLfoDepth (lfo);
+
+    juce::Path curve;
+    for (int i = 0; i < previewPoints; ++i)
+    {
+        const float t = (float) i / (float) (previewPoints - 1);
+        const float v = juce::jlimit (-1.0f, 1.0f, lfobox::previewValue (shape, t, uni, depth));
+        const juce::Point<float> p (x0 + t * previewWidth, previewCentreY - previewAmplitude * v);
+        if (i == 0)
+            curve.startNewSubPath (p);
+        else
+            curve.lineTo (p);
+    }
+
+    const juce::Rectangle<float> box ((float) w - 116.0f, 35.0f, 108.0f, 44.0f);
+    g.setColour (pal.ctl);
+    g.fillRoundedRectangle (box, 1.5f);
+    juce::Path outline;
+    outline.addRoundedRectangle (box.getX() + 0.5f, 35.5f, 107.0f, 43.0f, 1.5f);
+    g.setColour (pal.keyInk);
+    g.strokePath (vantle::ui::riso::rough (outline, 0.0f, 0.0f),
+                  juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const float dashes[] = { 2.0f, 1.5f };
+    g.setColour (pal.guide);
+    g.drawDashedLine (juce::Line<float> (x0, previewCentreY + 0.5f, x0 + previewWidth, previewCentreY + 0.5f), dashes, 2, 1.0f);
+
+    g.setColour (pal.yellow);
+    g.strokePath (curve, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                  juce::AffineTransform::translation (1.0f, 1.0f));
+
+    const auto ink = Pal::accent[(size_t) lfo];
+    g.setColour (ink);
+    g.strokePath (curve, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    const float phase = juce::jlimit (0.0f, 1.0f, model.uiLfoPhase (lfo));
+    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (model.uiLfoValue (lfo), uni, depth));
+    g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ x0 + phase * previewWidth, previewCentreY - previewAmplitude * o }));
+}
+
+void LfoModule::resized()
+{
+    const int w = getWidth();
+    pageSwitch.setBounds (28, 9, 32, 14);
+    polaritySwitch.setBounds (w - 150, 9, 36, 14);
+    syncButton.setBounds (w - 110, 9, 30, 14);
+    assignButton.setBounds (w - 76, 9, 34, 14);
+    clearButton.setBounds (w - 38, 9, 30, 14);
+    shapeKnob.setBounds (8, 28, 48, 57);
+    rateKnob.setBounds (56, 28, 48, 57);
+    depthKnob.setBounds (104, 28, 48, 57);
+}
