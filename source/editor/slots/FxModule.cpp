@@ -385,6 +385,7 @@ void FxModule::paint (juce::Graphics& g)
 
     if (type == fxStutter)
     {
+        shownMask = model.randomMask (band, slot);
         for (int k = 0; k < 8; ++k)
         {
             g.setColour (previewStepPlays (k) ? Pal::ring : Pal::line);
@@ -452,8 +453,15 @@ void FxModule::resized()
 
 void FxModule::timerCallback()
 {
-    if (type == fxStutter && previewPattern() >= StutterEngine::numPatterns)
-        repaint();
+    if (type != fxStutter || previewPattern() < StutterEngine::numPatterns)
+        return;
+
+    // Only the bars, and only when the audio thread drew a new pattern: an idle editor stays idle.
+    const int mask = model.randomMask (band, slot);
+    if (mask == shownMask)
+        return;
+    shownMask = mask;
+    repaint (previewArea);
 }
 
 //==============================================================================

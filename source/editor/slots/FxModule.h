@@ -81,6 +81,8 @@ private:
 
     const slots::PanelSpec& spec;
     bool reloadPending = false;
+    int shownMask = -1;   // the random pattern last drawn
+    static inline const juce::Rectangle<int> previewArea { 160, 34, 16, 46 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxModule)
 };

@@ -258,8 +258,20 @@ TEST_F (StutterPreviewWindowTest, OnlyTheRandomPatternRepaintsOnTheTimer)
     }
     {
         auto random = show (16.0f);
-        const int before = random->paints;
-        EXPECT_TRUE (pumpUntil ([&] { return random->paints >= before + 3; }));
+        // While the audio thread draws no new pattern, the timer repaints nothing either.
+        int before = random->paints;
+        pump (400);
+        EXPECT_EQ (random->paints, before);
+
+        // Each new mask from the audio thread shows within a tick or two.
+        auto& mask = processor.bands[0].slots[0].stutter.stutterL.randomMask;
+        for (std::uint8_t m : { std::uint8_t (0x0f), std::uint8_t (0xa5), std::uint8_t (0x3c) })
+        {
+            before = random->paints;
+            mask.store (m);
+            EXPECT_TRUE (pumpUntil ([&] { return random->paints > before; }));
+            EXPECT_TRUE (random->previewStepPlays (0) == ((m & 1) != 0));
+        }
         screenshot ("stutter-preview-random");
         random->removeFromDesktop();
     }
