@@ -81,3 +81,24 @@ TEST_F (SlotEditorTest, HostRestoreWhileOpenRebuildsTheRows)
     EXPECT_EQ (row (ed, 1, 2).module, nullptr);
     EXPECT_EQ (row (ed, 0, 3).module->type, fxDelay);
 }
+
+TEST_F (SlotEditorTest, AssignClickOnADoublerKnobAttachesTheShownVoice)
+{
+    processor->setFxType (0, 0, fxDoubler);
+    auto& ed = openEditor();
+    auto* panel = row (ed, 0, 0).module.get();
+    ASSERT_NE (panel, nullptr);
+
+    // Voice "iii", as a click on its segment chooses it.
+    auto& voices = panel->modeSwitch;
+    const auto edges = SegSwitch::segEdges (voices.labels, (float) voices.getWidth());
+    Mouse::click (voices, {}, { std::floor ((edges[2] + edges[3]) * 0.5f), 5.0f });
+    ASSERT_EQ (panel->voice, 2);
+
+    ed.assignLfo = 2;
+    ed.refreshKnobs();
+    Mouse::click (panel->knob1, {}, { 24.0f, 28.0f });
+    const auto map = processor->getAssignments();
+    EXPECT_EQ (map.count ("dblGain0_0v2") ? map.at ("dblGain0_0v2") : 0, 2);
+    EXPECT_EQ (map.count ("dblGain0_0v0"), 0u);
+}
