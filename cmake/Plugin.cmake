@@ -70,7 +70,7 @@ target_link_libraries(Kestrune
     juce::juce_recommended_config_flags
     juce::juce_recommended_warning_flags)
 
-# JUCE's FFT (the convolution's and the spectrum's) runs on FFTW on Linux: JUCE's built-in
+# FFTW on Linux for the convolution and for JUCE's FFT (the spectrum's): JUCE's built-in
 # fallback is several times slower. Apple builds keep JUCE's own path (vDSP).
 option(KESTRUNE_FFTW "Run JUCE's FFT on FFTW (ignored on Apple)" ON)
 if(KESTRUNE_FFTW AND NOT APPLE)
@@ -78,7 +78,11 @@ if(KESTRUNE_FFTW AND NOT APPLE)
   # Only JUCE's DSP module reads the switch.
   set_source_files_properties(${JUCE_MODULES_DIR}/juce_dsp/juce_dsp.cpp TARGET_DIRECTORY Kestrune
     PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
-  target_link_libraries(Kestrune PUBLIC PkgConfig::FFTW3F)
+  # The convolution calls FFTW itself, on aligned buffers; the planner is made thread-safe.
+  find_library(FFTW3F_THREADS_LIBRARY fftw3f_threads REQUIRED)
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp TARGET_DIRECTORY Kestrune
+    PROPERTIES COMPILE_DEFINITIONS KESTRUNE_FFTW=1)
+  target_link_libraries(Kestrune PUBLIC PkgConfig::FFTW3F ${FFTW3F_THREADS_LIBRARY})
 endif()
 
 # Link-time optimisation only for release builds without instrumentation.

@@ -5,9 +5,14 @@
 #include "resources/IrNames.h"
 #include "ui_kit/MakerFolder.h"
 
+#if KESTRUNE_FFTW
+ #include <fftw3.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <new>
 #include <numeric>
 #include <utility>
 
@@ -110,6 +115,69 @@ void normalise (juce::AudioBuffer<float>& ir)
 } // namespace
 
 //==============================================================================
+// A real transform of n points, in place on a buffer of n + 2 floats: n samples in, n / 2 + 1
+// interleaved complex bins out, and back. The inverse is scaled by inverseGain.
+#if KESTRUNE_FFTW
+// FFTW directly, on aligned buffers: JUCE's FFTW plans are made for unaligned data, which
+// keeps FFTW from its SIMD code.
+class RealFft
+{
+public:
+    explicit RealFft (int points) : n (points)
+    {
+        // Plans are made on the message thread, and by JUCE's FFT wherever it is built.
+        static std::once_flag threadSafe;
+        std::call_once (threadSafe, [] { fftwf_make_planner_thread_safe(); });
+
+        auto* buffer = fftwf_alloc_real ((size_t) n + 2);
+        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), FFTW_ESTIMATE);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, FFTW_ESTIMATE);
+        fftwf_free (buffer);
+    }
+
+    ~RealFft()
+    {
+        fftwf_destroy_plan (forwardPlan);
+        fftwf_destroy_plan (inversePlan);
+    }
+
+    float inverseGain() const noexcept { return 1.0f / (float) n; }
+    void forward (float* data) const noexcept { fftwf_execute_dft_r2c (forwardPlan, data, reinterpret_cast<fftwf_complex*> (data)); }
+    void inverse (float* data) const noexcept { fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (data), data); }
+
+private:
+    const int n;
+    fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
+    JUCE_DECLARE_NON_COPYABLE (RealFft)
+};
+#else
+class RealFft
+{
+public:
+    explicit RealFft (int points) : fft (juce::roundToInt (std::log2 ((double) points))) {}
+    float inverseGain() const noexcept { return 1.0f; }   // JUCE scales the inverse itself
+    void forward (float* data) const noexcept { fft.performRealOnlyForwardTransform (data, true); }
+    void inverse (float* data) const noexcept { fft.performRealOnlyInverseTransform (data); }
+
+private:
+    juce::dsp::FFT fft;
+};
+#endif
+
+// Buffers the transforms run on, aligned for SIMD.
+template <typename T>
+struct AlignedAllocator
+{
+    using value_type = T;
+    AlignedAllocator() = default;
+    template <typename U> AlignedAllocator (const AlignedAllocator<U>&) noexcept {}
+    T* allocate (std::size_t count) { return static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t { 64 })); }
+    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t { 64 }); }
+    template <typename U> bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
+};
+using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
+
+//==============================================================================
 // One response at one rate, both channels, with all of its processing state.
 class PartitionedConvolver
 {
@@ -130,6 +198,13 @@ public:
             const int count = std::min (span / size, (irLength - offset + size - 1) / size);
             levels.push_back (std::make_unique<Level> (size, offset, count, ir));
         }
+
+        // Each size's blocks end at their own moments, and each response's at others, so that the
+        // audio thread's larger transforms, of one slot or of several, do not land in the same call.
+        static std::atomic<int> responses { 0 };
+        const int stagger = 5 * headSize * (responses.fetch_add (1, std::memory_order_relaxed) % 4096);
+        for (size_t i = 1; i < levels.size(); ++i)
+            levels[i]->phase = (stagger + 2 * headSize * (int) i) % levels[i]->size;
         setBackgroundFrom (backgroundFrom);
         reset();
     }
@@ -178,11 +253,11 @@ public:
             for (size_t i = 1; i < levels.size(); ++i)
             {
                 auto& level = *levels[i];
-                level.addOutput (position, out, m, late, offline);
-                level.takeInput (position, in, m);
-                if (end % level.size == 0)
+                level.addOutput (position + level.phase, out, m, late, offline);
+                level.takeInput (position + level.phase, in, m);
+                if ((end + level.phase) % level.size == 0)
                 {
-                    const auto block = end / level.size - 1;
+                    const auto block = (end + level.phase) / level.size - 1;
                     if (level.background)
                     {
                         level.handOver (block, offline);
@@ -244,8 +319,9 @@ private:
         Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
             : size (partitionSize), offset (startOffset), count (partitions),
               bins (partitionSize + 1), stride ((partitionSize + 1 + 7) & ~7),
-              fft (std::make_unique<juce::dsp::FFT> (juce::roundToInt (std::log2 (2.0 * partitionSize))))
+              fft (std::make_unique<RealFft> (2 * partitionSize))
         {
+            // JUCE's own transform wants room for the whole complex spectrum.
             work.assign ((size_t) (4 * size), 0.0f);
             acc.assign ((size_t) (2 * stride), 0.0f);
             for (int c = 0; c < 2; ++c)
@@ -262,6 +338,8 @@ private:
                     const int n = std::min (size, ir.getNumSamples() - from);
                     std::copy (h + from, h + from + n, work.begin());
                     transform (spectrumRe (spectra[c], j), spectrumIm (spectra[c], j));
+                    // The inverse's scaling, once here rather than in every block.
+                    juce::FloatVectorOperations::multiply (spectrumRe (spectra[c], j), fft->inverseGain(), 2 * stride);
                 }
             }
 
@@ -309,7 +387,7 @@ private:
         // work[0, 2 size) → the spectrum's real and imaginary parts.
         void transform (float* re, float* im) noexcept
         {
-            fft->performRealOnlyForwardTransform (work.data(), true);
+            fft->forward (work.data());
             for (int k = 0; k < bins; ++k)
             {
                 re[k] = work[(size_t) (2 * k)];
@@ -327,7 +405,7 @@ private:
                 work[(size_t) (2 * k)] = acc[(size_t) k];
                 work[(size_t) (2 * k + 1)] = acc[(size_t) (stride + k)];
             }
-            fft->performRealOnlyInverseTransform (work.data());
+            fft->inverse (work.data());
         }
 
         // Adds the sum of every partition times its input spectrum, newest input at slot `newest`, from partition `first` on.
@@ -348,7 +426,6 @@ private:
             for (int c = 0; c < 2; ++c)
             {
                 std::copy (window[c].begin(), window[c].end(), work.begin());
-                std::fill (work.begin() + 2 * size, work.end(), 0.0f);
                 transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
                 std::fill (acc.begin(), acc.end(), 0.0f);
                 accumulate (c, head, 0);
@@ -359,6 +436,7 @@ private:
             }
         }
 
+        // Positions here are the level's own: the stream's plus its phase.
         void takeInput (std::int64_t position, const float* const* in, int m) noexcept
         {
             const auto at = (size_t) (position % size);
@@ -425,10 +503,12 @@ private:
         }
 
         const int size, offset, count, bins, stride;
+        int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
-        std::unique_ptr<juce::dsp::FFT> fft;
+        std::unique_ptr<RealFft> fft;
         std::vector<float> spectra[2], history[2], window[2], output[2], fill[2], jobInput[2], pending[2];
-        std::vector<float> work, acc, current;
+        AlignedFloats work;
+        std::vector<float> acc, current;
         int head = 0;
         std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
         std::atomic<std::int64_t> issued { 0 }, done { 0 };
@@ -446,7 +526,6 @@ private:
         {
             std::copy (in[c], in[c] + m, h.window[c].begin() + headSize + within);
             std::copy (h.window[c].begin(), h.window[c].end(), h.work.begin());
-            std::fill (h.work.begin() + 2 * headSize, h.work.end(), 0.0f);
 
             float* re = complete ? h.spectrumRe (h.history[c], slot) : h.current.data();
             float* im = complete ? h.spectrumIm (h.history[c], slot) : h.current.data() + h.stride;

@@ -184,7 +184,7 @@ TEST_P (HostedPlugin, DestroysPromptlyAfterProcessing)
 
     auto instance = makeConvolutionInstance();
     ASSERT_NE (instance, nullptr);
-    EXPECT_GE (threadCount() - threadsBefore, 12) << "every convolution slot has its loader thread";
+    EXPECT_GE (threadCount() - threadsBefore, 12) << "every convolution slot has its worker thread";
     processNoise (*instance, { 256 }, 8);
     instance->releaseResources();
 

@@ -20,6 +20,9 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using Bytes = std::vector<std::uint8_t>;
@@ -110,9 +113,17 @@ protected:
     {
         if (const char* h = std::getenv ("HOME")) savedHome = h;
         if (const char* x = std::getenv ("XDG_DATA_HOME")) savedXdg = x;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("kestrune-home", {}, false);
-        ASSERT_TRUE (home.createDirectory());
+        // The test command runs tests in parallel processes: a name of this process's own, made
+        // atomically, so that no two share or delete each other's folder.
+        const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+        for (int attempt = 0; attempt < 100 && home == juce::File(); ++attempt)
+        {
+            const auto candidate = temp.getChildFile ("kestrune-home-" + juce::String ((int) getpid()) + "-"
+                                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+            if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0700) == 0)
+                home = candidate;
+        }
+        ASSERT_NE (home, juce::File());
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
         unsetenv ("XDG_DATA_HOME");
     }
@@ -143,6 +154,9 @@ bool waitForIrSize (ConvolutionEngine& e, int size)
         if (e.getCurrentIRSize() != size)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
+    // A response of the same length may still be on its way: play past a crossfade to it.
+    for (int i = 0; i < 160; ++i)
+        e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f, true);
     if (e.getCurrentIRSize() != size)
         return false;
     e.reset();
@@ -488,8 +502,12 @@ TEST_F (ConvolutionEngineTest, ReleaseFreesAndPrepareBringsTheResponseBack)
     ASSERT_EQ (engine.getCurrentIRSize(), 86040);
     engine.reset();
     const auto after = impulseResponseOf (engine, 40000);
-    EXPECT_EQ (after.left, before.left);
-    EXPECT_EQ (after.right, before.right);
+    // The same response, summed in another order (its blocks may end at other moments).
+    for (size_t i = 0; i < after.left.size(); ++i)
+    {
+        ASSERT_NEAR (after.left[i], before.left[i], 1.0e-6f) << i;
+        ASSERT_NEAR (after.right[i], before.right[i], 1.0e-6f) << i;
+    }
 
     // A request made while released replaces the remembered response.
     engine.release();
@@ -566,8 +584,7 @@ TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
     for (float decay : { 5.0f, 5.04f, 4.96f })
     {
         engine.loadIR (userEntry (f), -1, 48000.0, decay, false);
-        std::this_thread::sleep_for (std::chrono::milliseconds (30));
-        waitForIrSize (engine, 500);
+        ASSERT_TRUE (waitForIrSize (engine, 500));
         EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 10) << decay;
     }
     EXPECT_EQ (engine.loadedDecay, 5.0f);
@@ -580,14 +597,8 @@ TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
     writeFile (f, impulseWav (2, 16, 1000, { 30, 30 }));
     engine.loadedKey = {};
     engine.loadIR (userEntry (f), -1, 48000.0, 5.1f, false);
-    int peak = -1;
-    for (int tries = 0; tries < 600 && peak != 30; ++tries)
-    {
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-        waitForIrSize (engine, 510);
-        peak = peakIndex (impulseResponseOf (engine, 600).left);
-    }
-    EXPECT_EQ (peak, 30);
+    ASSERT_TRUE (waitForIrSize (engine, 510));
+    EXPECT_EQ (peakIndex (impulseResponseOf (engine, 600).left), 30);
 }
 
 TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
@@ -630,7 +641,6 @@ TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
         EXPECT_EQ (engine.loadedDecay, 10.0f);
     }
 
-    std::this_thread::sleep_for (std::chrono::milliseconds (50));
     ASSERT_TRUE (waitForIrSize (engine, 1000));
     EXPECT_EQ (peakIndex (impulseResponseOf (engine, 1024).left), 10);
 
@@ -857,7 +867,8 @@ TEST_F (ConvolutionEngineTest, PreparesReleasesAndLoadsFromOtherThreadsTakeTurns
     const int expected = std::max (64, (int) (std::clamp (0.1f * (float) (i % 11), 0.05f, 1.0f) * (float) reader->lengthInSamples));
     EXPECT_EQ (engine.loadedIndex, i % 5);
     ASSERT_TRUE (waitForIrSize (engine, expected));
-    const auto out = impulseResponseOf (engine, 4096);
+    // The whole response: a reversed one may begin with its silent end.
+    const auto out = impulseResponseOf (engine, expected + 64);
     EXPECT_GT (testing_support::peak (out.left), 0.0f);
     for (size_t k = 0; k < out.left.size(); ++k)
         ASSERT_TRUE (std::isfinite (out.left[k]) && std::isfinite (out.right[k]));
