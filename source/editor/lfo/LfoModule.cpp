@@ -222,11 +222,8 @@ void LfoModule::paint (juce::Graphics& g)
     const juce::Rectangle<float> box ((float) w - 116.0f, 35.0f, 108.0f, 44.0f);
     g.setColour (pal.ctl);
     g.fillRoundedRectangle (box, 1.5f);
-    juce::Path outline;
-    outline.addRoundedRectangle (box.getX() + 0.5f, 35.5f, 107.0f, 43.0f, 1.5f);
     g.setColour (pal.keyInk);
-    g.strokePath (vantle::ui::riso::rough (outline, 0.0f, 0.0f),
-                  juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.fillPath (previewOutline);
 
     const float dashes[] = { 2.0f, 1.5f };
     g.setColour (pal.guide);
@@ -248,6 +245,12 @@ void LfoModule::paint (juce::Graphics& g)
 void LfoModule::resized()
 {
     const int w = getWidth();
+    juce::Path frame;
+    frame.addRoundedRectangle ((float) w - 116.0f + 0.5f, 35.5f, 107.0f, 43.0f, 1.5f);
+    previewOutline.clear();
+    juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (previewOutline, vantle::ui::riso::rough (frame, 0.0f, 0.0f));
+
     pageSwitch.setBounds (28, 9, 32, 14);
     polaritySwitch.setBounds (w - 150, 9, 36, 14);
     syncButton.setBounds (w - 110, 9, 30, 14);

@@ -70,6 +70,7 @@ private:
     };
     Drawn drawn;
     unsigned lfosInUse = 0;
+    juce::Path previewOutline;   // the stroked rough frame of the preview, made once per size
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> shapeAttachment, rateAttachment, depthAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;

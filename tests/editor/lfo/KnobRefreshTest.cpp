@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor/EditorFixture.h"
+#include "editor/Pal.h"
 #include "editor/band_strip/BandChannel.h"
 
 namespace
@@ -21,6 +22,23 @@ struct KnobRefreshTest : editor_test::EditorFixture
     {
         processor->lfos.uiLfoValue[(size_t) lfoNumber - 1].store (value);
         processor->lfos.uiLfoDepth[(size_t) lfoNumber - 1].store (depth);
+    }
+
+    // Pixels of the knob's LFO colour on the modulation arc's radius, outside its ring.
+    static int arcPixels (QuibKnob& knob)
+    {
+        const auto image = editor_test::snapshot (knob);
+        const auto centre = knob.slider.getBounds().toFloat().getCentre();
+        const auto ink = Pal::accent[(size_t) knob.tint - 1];
+        int n = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const float r = juce::Point<float> ((float) x + 0.5f, (float) y + 0.5f).getDistanceFrom (centre);
+                if (r > 16.3f && r < 19.0f && editor_test::countNear (image, { x, y, 1, 1 }, ink, 60) > 0)
+                    ++n;
+            }
+        return n;
     }
 
     BandChannel& strip (int b) { return *editor->bands[(size_t) b]; }
@@ -119,6 +137,13 @@ TEST_F (KnobRefreshTest, RoutesBeyondThePlayedOnesKeepTintButDrawNoArc)
     EXPECT_EQ (knob.tint, 3);
     EXPECT_NEAR (knob.modPos, (float) knob.slider.valueToProportionOfLength (knob.slider.getValue()), 2.0e-3f)
         << "an arc of no length";
+    EXPECT_EQ (arcPixels (knob), 0);
+
+    // The same knob within the played routes draws its arc.
+    map.erase (map.begin());
+    model().setAssignments (map);
+    editor->refreshKnobs();
+    EXPECT_GT (arcPixels (knob), 20);
 }
 
 TEST_F (KnobRefreshTest, AssignModeLightsOnlyTheChosenBox)
