@@ -8,6 +8,7 @@
 #include "editor/slots/SegSwitch.h"
 #include "ui_kit/Motion.h"
 #include "ui_kit/TextWidth.h"
+#include "ui_kit/Theme.h"
 
 namespace
 {
@@ -132,6 +133,7 @@ TEST (SegSwitch, HighlightSlidesInTicksOrJumpsWithReducedMotion)
 
 TEST (SegSwitch, WithoutLabelsOnlyTheBoxIsDrawn)
 {
+    Pal::fill (vantle::ui::builtInPalette (true), true);
     SegSwitch none, labelled;
     none.setSize (70, 14);
     labelled.setSize (70, 14);
