@@ -942,7 +942,9 @@ std::vector<ConvolutionEngine::IrEntry> ConvolutionEngine::listIRs()
 
     if (folder.isDirectory())
     {
-        auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+        // The extension in any case: the pattern alone matches case-sensitively here.
+        auto files = folder.findChildFiles (juce::File::findFiles, false, "*");
+        files.removeIf ([] (const juce::File& f) { return ! f.hasFileExtension ("wav"); });
         files.sort();
 
         for (const auto& f : files)

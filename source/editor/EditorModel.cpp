@@ -254,3 +254,9 @@ std::uint32_t EditorModel::restoreCount() const noexcept
 {
     return (std::uint32_t) proc->restoreCount.load (std::memory_order_acquire);
 }
+
+//==============================================================================
+juce::File EditorModel::userIRFolder()
+{
+    return ConvolutionEngine::userFolder();
+}

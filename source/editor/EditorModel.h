@@ -121,6 +121,11 @@ public:
     // Raised by every state document the host restores (setStateInformation); any thread.
     std::uint32_t restoreCount() const noexcept;
 
+    //==============================================================================
+    // Added for the slot panels.
+    // The folder whose WAV files the catalogue lists after the built-ins.
+    static juce::File userIRFolder();
+
 private:
     MultibandFXProcessor* proc;
 };

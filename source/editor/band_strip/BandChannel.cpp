@@ -2,6 +2,7 @@
 
 #include "editor/band_strip/BandStripText.h"
 #include "editor/band_strip/SoloRule.h"
+#include "editor/slots/FxSlot.h"
 #include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "editor/EditorFont.h"
@@ -79,14 +80,16 @@ juce::String BandChannel::threshText (double value) { return bandstrip::threshTe
 juce::String BandChannel::makeupText (double value) { return bandstrip::makeupText (value); }
 
 //==============================================================================
-std::unique_ptr<juce::Component> BandChannel::makeSlotRow (int)
+std::unique_ptr<juce::Component> BandChannel::makeSlotRow (int slot)
 {
-    auto row = std::make_unique<juce::Component>();
-    row->setInterceptsMouseClicks (false, false);
-    return row;
+    return std::make_unique<FxSlot> (model, band, slot);
 }
 
-void BandChannel::refreshSlotRow (int) {}
+void BandChannel::refreshSlotRow (int slot)
+{
+    if (auto* row = dynamic_cast<FxSlot*> (slots[(size_t) slot].get()))
+        row->refresh();
+}
 
 void BandChannel::refreshAllSlots()
 {

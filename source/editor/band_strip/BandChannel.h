@@ -42,8 +42,7 @@ public:
     juce::TextButton muteButton { "mute" }, soloButton { "solo" }, compButton { "compressor" }, scButton { "sidechain" };
     LfoModule lfoA, lfoB;
 
-    // Slot rows 0..3 at their places in the strip; entry 4 is never built. Until the effect
-    // slot panels take them, the rows are empty.
+    // Slot rows 0..3 (FxSlot) at their places in the strip; entry 4 is never built.
     std::array<std::unique_ptr<juce::Component>, 5> slots;
 
 private:
