@@ -142,7 +142,15 @@ juce::File PresetStore::fileFor (const juce::String& name) const
             return {};
         file = file.getChildFile (i == parts.size() - 1 ? part + ".patch" : part);
     }
-    return isInsideFolder (file) ? file : juce::File();
+    if (! isInsideFolder (file))
+        return {};
+
+    // The menu lists ".patch" in any case, as macOS would; a name finds the file it listed.
+    if (! file.exists())
+        for (const auto& f : file.getParentDirectory().findChildFiles (juce::File::findFiles, false, parts[parts.size() - 1] + ".*"))
+            if (f.hasFileExtension ("patch") && f.getFileNameWithoutExtension() == parts[parts.size() - 1])
+                return f;
+    return file;
 }
 
 bool PresetStore::isInsideFolder (const juce::File& file) const
