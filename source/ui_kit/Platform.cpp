@@ -165,9 +165,9 @@ void openInBrowser (const juce::URL& url)
 
 void revealFolder (const juce::File& folder)
 {
-    const auto target = folder.isDirectory() ? folder : folder.getParentDirectory();
-    if (! target.isDirectory())
+    if (folder == juce::File() || ! folder.exists())
         return;
+    const auto target = folder.isDirectory() ? folder : folder.getParentDirectory();
 
 #if JUCE_LINUX || JUCE_BSD
     // An absolute path never reads as an option of the opener.

@@ -94,35 +94,58 @@ float valueNoise (float x, float y, juce::uint32 seed, juce::uint32 period)
 
 juce::Path rough (const juce::Path& source, float, float)
 {
-    juce::Path out;
-    juce::PathFlatteningIterator it (source, juce::AffineTransform(), 0.3f);
-    int lastSubPath = -1;
-    bool started = false;
-    bool closed = false;
-
-    while (it.next())
+    // Flattened one sub-path at a time: JUCE's flattening iterator numbers segments, not
+    // sub-paths, so it cannot tell where one sub-path ends and the next begins.
+    juce::Array<juce::Path> subPaths;
+    for (juce::Path::Iterator element (source); element.next();)
     {
-        if (it.subPathIndex != lastSubPath)
+        using Type = juce::Path::Iterator::PathElementType;
+        if (element.elementType == Type::startNewSubPath || subPaths.isEmpty())
         {
-            lastSubPath = it.subPathIndex;
-            out.startNewSubPath (jitter (it.x1, it.y1));
-            started = true;
-            closed = false;
+            subPaths.add ({});
+            if (element.elementType != Type::startNewSubPath)
+                subPaths.getReference (0).startNewSubPath (0.0f, 0.0f);
         }
-
-        const float dx = it.x2 - it.x1, dy = it.y2 - it.y1;
-        const int n = juce::jmax (1, (int) std::ceil (std::hypot (dx, dy) / 1.25f));
-        for (int k = 1; k <= n; ++k)
+        auto& current = subPaths.getReference (subPaths.size() - 1);
+        switch (element.elementType)
         {
-            const float t = (float) k / (float) n;
-            out.lineTo (jitter (it.x1 + dx * t, it.y1 + dy * t));
-            closed = false;
+            case Type::startNewSubPath: current.startNewSubPath (element.x1, element.y1); break;
+            case Type::lineTo: current.lineTo (element.x1, element.y1); break;
+            case Type::quadraticTo: current.quadraticTo (element.x1, element.y1, element.x2, element.y2); break;
+            case Type::cubicTo:
+                current.cubicTo (element.x1, element.y1, element.x2, element.y2, element.x3, element.y3);
+                break;
+            case Type::closePath: current.closeSubPath(); break;
         }
+    }
 
-        if (it.closesSubPath && started && ! closed)
+    juce::Path out;
+    for (const auto& subPath : subPaths)
+    {
+        bool started = false;
+        bool closed = false;
+        for (juce::PathFlatteningIterator it (subPath, juce::AffineTransform(), 0.3f); it.next();)
         {
-            out.closeSubPath();
-            closed = true;
+            if (! started)
+            {
+                out.startNewSubPath (jitter (it.x1, it.y1));
+                started = true;
+            }
+
+            const float dx = it.x2 - it.x1, dy = it.y2 - it.y1;
+            const int n = juce::jmax (1, (int) std::ceil (std::hypot (dx, dy) / 1.25f));
+            for (int k = 1; k <= n; ++k)
+            {
+                const float t = (float) k / (float) n;
+                out.lineTo (jitter (it.x1 + dx * t, it.y1 + dy * t));
+                closed = false;
+            }
+
+            if (it.closesSubPath && ! closed)
+            {
+                out.closeSubPath();
+                closed = true;
+            }
         }
     }
     return out;
