@@ -23,6 +23,9 @@ juce::AudioProcessor::BusesProperties MultibandFXProcessor::makeBuses()
 namespace
 {
 constexpr const char* listenedParameters[] = { "xoverLM", "xoverMH", "slopeLM", "slopeMH" };
+constexpr const char* responseParameters[] = { "convIR", "convDecay", "convRev" };
+// Automation of the response parameters is followed within this period.
+constexpr int responsePollMs = 50;
 } // namespace
 
 MultibandFXProcessor::MultibandFXProcessor()
@@ -31,12 +34,34 @@ MultibandFXProcessor::MultibandFXProcessor()
 {
     for (const char* id : listenedParameters)
         apvts.addParameterListener (id, this);
+
+    auto* listener = responseListeners;
+    for (int change = 0; change < 3; ++change)
+        for (int b = 0; b < params::numBands; ++b)
+            for (int s = 0; s < params::numSlots; ++s, ++listener)
+            {
+                listener->requests = &responseRequests;
+                listener->bit = responseBit ((ResponseChange) change, b, s);
+                apvts.addParameterListener (fxParamId (responseParameters[change], b, s), listener);
+            }
+
+    // A listener may be called on the audio thread, which must not post messages: requests
+    // are polled instead.
+    startTimer (responsePollMs);
 }
 
 MultibandFXProcessor::~MultibandFXProcessor()
 {
+    stopTimer();
+
     for (const char* id : listenedParameters)
         apvts.removeParameterListener (id, this);
+
+    auto* listener = responseListeners;
+    for (int change = 0; change < 3; ++change)
+        for (int b = 0; b < params::numBands; ++b)
+            for (int s = 0; s < params::numSlots; ++s, ++listener)
+                apvts.removeParameterListener (fxParamId (responseParameters[change], b, s), listener);
 }
 
 bool MultibandFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -26,7 +26,8 @@ struct ModRoute
 };
 
 class MultibandFXProcessor : public juce::AudioProcessor,
-                             public juce::AudioProcessorValueTreeState::Listener
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             private juce::Timer
 {
 public:
     MultibandFXProcessor();
@@ -58,6 +59,10 @@ public:
     // Any thread the host chooses.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    // The restore itself: false when the document was refused, and then nothing changed.
+    bool restoreState (const void* data, int sizeInBytes);
+    // Raised by every document setStateInformation takes, so that views can follow host restores.
+    std::atomic<int> restoreCount { 0 };
 
     // The state document; without the editor's properties ("uiScale") it is a patch.
     void writeStateDocument (juce::MemoryBlock& destData, bool withEditorProperties);
@@ -90,6 +95,11 @@ public:
     void loadConvIR (int band, int slot, int index, float decay, bool reverse);
     // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
     void loadConvIRFromParams (int band, int slot);
+    // Any thread: asks for the slot's response to be loaded from its parameters on the message
+    // thread, as a change of "convIR" does; the three parameters raise such requests themselves.
+    void requestResponseLoad (int band, int slot) noexcept;
+    // Message thread (the processor's timer calls it): loads the responses asked for, each slot once.
+    void serviceResponseRequests();
 
     // LFO attachments. Message thread; the map is also read by state saves on any thread.
     void toggleAssignment (const juce::String& paramId, int lfo);
@@ -159,6 +169,33 @@ public:
     float scopeRate = 44100.0f;
 
 private:
+    // One per "convIR", "convDecay" and "convRev" of every slot: it only marks its bit.
+    struct ResponseListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            requests->fetch_or (bit, std::memory_order_release);
+        }
+
+        std::atomic<std::uint64_t>* requests = nullptr;
+        std::uint64_t bit = 0;
+    };
+
+    enum ResponseChange { responseIndexChanged = 0, responseDecayChanged = 1, responseReverseChanged = 2 };
+    static constexpr int numSlotsInAll = params::numBands * params::numSlots;
+    static std::uint64_t responseBit (ResponseChange change, int band, int slot) noexcept
+    {
+        return std::uint64_t { 1 } << (change * numSlotsInAll + band * params::numSlots + slot);
+    }
+
+    void timerCallback() override { serviceResponseRequests(); }
+    void followResponse (int band, int slot, bool indexChanged);
+    // At once on the message thread, from any other thread through a request.
+    void loadResponseFromParamsSoon (int band, int slot, bool replacePickedFile);
+
+    ResponseListener responseListeners[3 * numSlotsInAll];
+    std::atomic<std::uint64_t> responseRequests { 0 };
+
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
     // The slope setting 0..7 the filters should be built for, as the glide switches it.

@@ -52,6 +52,10 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
         clearSlotAssignments (band, slot);
     }
     fx.releaseConvolutionIfUnused();
+
+    // What the slot's parameters name is what it plays (an engine that kept a picked file keeps it).
+    if (type == fxConvolution)
+        loadResponseFromParamsSoon (band, slot, false);
 }
 
 void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slotB)
@@ -115,9 +119,9 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
 
     // The responses follow the moved "convIR" values; loading is message-thread work.
     if (bands[(size_t) bandA].slots[slotA].getType() == fxConvolution)
-        loadConvIRFromParams (bandA, slotA);
+        loadResponseFromParamsSoon (bandA, slotA, true);
     if ((bandB != bandA || slotB != slotA) && bands[(size_t) bandB].slots[slotB].getType() == fxConvolution)
-        loadConvIRFromParams (bandB, slotB);
+        loadResponseFromParamsSoon (bandB, slotB, true);
 }
 
 void MultibandFXProcessor::resetAllParams()

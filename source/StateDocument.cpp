@@ -450,14 +450,20 @@ void MultibandFXProcessor::writeStateDocument (juce::MemoryBlock& destData, bool
 
 void MultibandFXProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (restoreState (data, sizeInBytes))
+        restoreCount.fetch_add (1, std::memory_order_acq_rel);
+}
+
+bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
+{
     const auto text = documentText (data, sizeInBytes);
     if (! text)
-        return;
+        return false;
 
     juce::XmlDocument parser (*text);
     const auto root = parser.getDocumentElement();
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
-        return;
+        return false;
 
     // Parameters: one clean entry per known ID, so that unknown and repeated entries and
     // unreadable values never reach the tree or a later save.
@@ -627,8 +633,11 @@ void MultibandFXProcessor::setStateInformation (const void* data, int sizeInByte
         cacheParamPointers();
     }
 
+    // A host may restore on any thread; responses are loaded on the message thread.
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (! responseLoaded[b][s] && bands[(size_t) b].slots[s].getType() == fxConvolution)
-                loadConvIRFromParams (b, s);
+                loadResponseFromParamsSoon (b, s, true);
+
+    return true;
 }

@@ -245,3 +245,89 @@ TEST (ConvolutionSlot, OneSampleResponseGivesTheWetLevelInTheBlockLoop)
     }
     file.deleteFile();
 }
+
+// The three response parameters, however they change, make the slot load what they name; the
+// processor's timer runs the loads, called here directly as there is no message loop.
+TEST (ConvolutionSlot, ResponseFollowsItsParameters)
+{
+    auto p = makePrepared (48000.0);
+    const auto set = [&p] (const char* prefix, int band, int slot, float value) {
+        setParam (*p, MultibandFXProcessor::fxParamId (prefix, band, slot), value);
+    };
+    auto& conv = convOf (*p, 0, 0);
+
+    set ("convIR", 0, 0, 5.0f);
+    set ("convDecay", 0, 0, 6.0f);
+    p->setFxType (0, 0, fxConvolution);   // given the type, it plays what its parameters name
+    EXPECT_EQ (conv.loadedIndex, 5);
+    EXPECT_FLOAT_EQ (conv.loadedDecay, 6.0f);
+
+    struct Step { const char* prefix; float value; int index; float decay; bool reverse; };
+    const Step steps[] = {
+        { "convIR", 3.0f, 3, 6.0f, false },
+        { "convDecay", 6.04f, 3, 6.0f, false },   // below the loader's tolerance: no reload
+        { "convDecay", 2.0f, 3, 2.0f, false },
+        { "convRev", 1.0f, 3, 2.0f, true },
+        { "convIR", 7.0f, 7, 2.0f, true },
+    };
+    for (const auto& step : steps)
+    {
+        set (step.prefix, 0, 0, step.value);
+        p->serviceResponseRequests();
+        EXPECT_EQ (conv.loadedIndex, step.index) << step.prefix << " " << step.value;
+        EXPECT_NEAR (conv.loadedDecay, step.decay, 1.0e-4f) << step.prefix << " " << step.value;
+        EXPECT_EQ (conv.loadedReverse, step.reverse) << step.prefix << " " << step.value;
+    }
+
+    // Changes coalesce: only the last value of each is loaded.
+    set ("convIR", 0, 0, 1.0f);
+    set ("convIR", 0, 0, 2.0f);
+    set ("convRev", 0, 0, 0.0f);
+    p->serviceResponseRequests();
+    EXPECT_EQ (conv.loadedIndex, 2);
+    EXPECT_FALSE (conv.loadedReverse);
+
+    // A slot of another type loads nothing until it is given the convolution.
+    p->setFxType (1, 1, fxDelay);
+    set ("convIR", 1, 1, 4.0f);
+    p->serviceResponseRequests();
+    EXPECT_FALSE (convOf (*p, 1, 1).isPrepared());
+    p->setFxType (1, 1, fxConvolution);
+    EXPECT_EQ (convOf (*p, 1, 1).loadedIndex, 4);
+}
+
+TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> ir (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+            ir.setSample (0, i, 0.5f * std::exp (-(float) i / 800.0f));
+        writer->writeFromAudioSampleBuffer (ir, 0, 4800);
+    }
+
+    auto p = makePrepared (48000.0);
+    p->setFxType (2, 1, fxConvolution);
+    auto& conv = convOf (*p, 2, 1);
+    conv.loadedKey = {};
+    conv.loadIR ({ "picked", -1, file }, -1, 48000.0, 10.0f, false);
+    ASSERT_EQ (conv.loadedKey, file.getFullPathName());
+
+    setParam (*p, "convDecay2_1", 3.0f);
+    setParam (*p, "convRev2_1", 1.0f);
+    p->serviceResponseRequests();
+    EXPECT_EQ (conv.loadedKey, file.getFullPathName());
+    EXPECT_FALSE (conv.loadedReverse);
+
+    // Choosing a response from the catalogue replaces the file.
+    setParam (*p, "convIR2_1", 9.0f);
+    p->serviceResponseRequests();
+    EXPECT_EQ (conv.loadedIndex, 9);
+    EXPECT_TRUE (conv.loadedReverse);
+    EXPECT_NEAR (conv.loadedDecay, 3.0f, 1.0e-4f);
+    file.deleteFile();
+}

@@ -78,6 +78,9 @@ TEST (StateDocument, RoundTripRestoresEverythingAndWritesTheSameBytes)
     auto restored = makePrepared();
     HostListener host (*restored);
     restore (*restored, written);
+    EXPECT_EQ (restored->restoreCount.load(), 1);
+    EXPECT_TRUE (restored->restoreState (written.data(), (int) written.size()));
+    EXPECT_EQ (restored->restoreCount.load(), 1);   // only the host's restores are counted
 
     EXPECT_EQ (saveText (*restored), written);
     EXPECT_EQ (host.gestures, 0);
@@ -180,10 +183,13 @@ TEST (StateDocument, RefusedDocumentsChangeNothing)
     configure (*p);
     ASSERT_EQ (saveText (*p), real);
 
+    const int restoresBefore = p->restoreCount.load();
     for (const auto& c : cases)
     {
         const int size = c.size == -2 ? (int) c.bytes.size() : c.size;
+        EXPECT_FALSE (p->restoreState (c.nullData ? nullptr : c.bytes.data(), size)) << c.what;
         p->setStateInformation (c.nullData ? nullptr : c.bytes.data(), size);
+        EXPECT_EQ (p->restoreCount.load(), restoresBefore) << c.what;
 
         EXPECT_EQ (saveText (*p), real) << c.what;
         EXPECT_EQ (p->numMods.load(), 6) << c.what;
