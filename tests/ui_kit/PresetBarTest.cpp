@@ -218,7 +218,7 @@ TEST_F (BarTest, MenuChoicesLoadAndReveal)
     vantle::ui::platform::setLauncherForTesting (nullptr);
 }
 
-TEST_F (BarTest, SaveWindowOpensPrefilledAndAsksOnlyForOthersFiles)
+TEST_F (BarTest, SavePromptOpensPrefilledAndAsksOnlyForOthersFiles)
 {
     for (const auto& [current, prefill] : { std::pair { "init", "" }, { "warm", "" }, { "live/lead", "live/lead" } })
     {

@@ -5,7 +5,7 @@
 
 using vantle::ui::SaveWindow;
 
-TEST (SaveWindow, ActionsTable)
+TEST (SaveOverlay, ActionsTable)
 {
     struct Row
     {
@@ -85,7 +85,7 @@ TEST (SaveWindow, ActionsTable)
     }
 }
 
-TEST (SaveWindow, FollowsItsParentAndOutlivesIt)
+TEST (SaveOverlay, FollowsItsParentAndOutlivesIt)
 {
     kit_test::TempFolder folder;
     vantle::ui::Theme theme (folder.settings());
