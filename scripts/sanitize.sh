@@ -8,10 +8,13 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 echo "== sanitizer build and tests"
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_SANITIZE=ON \
-  -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests
+  -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests kestrune_gui_tests
 "$root/build/asan/tests/kestrune_dsp_tests" --gtest_brief=1
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
   --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ParameterLayout*:Modulation*:Snapshot*'
+# The knob's inline value editor, closed with its window open; needs the X server of the test command.
+"$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"

@@ -97,16 +97,16 @@ void MultibandFXProcessor::setAssignments (std::map<juce::String, int> newAssign
     rebuildMods();
 }
 
-void MultibandFXProcessor::rebuildMods()
+MultibandFXProcessor::ModTable MultibandFXProcessor::buildMods() const
 {
-    const juce::ScopedLock sl (lock);
+    ModTable table;
     const std::lock_guard<std::mutex> guard (assignmentsMutex);
+    // Taken under the map's guard: a later table has seen the map at least as new.
+    table.sequence = ++modTablesBuilt;
 
-    int n = 0;
-    int lfoLM = 0, lfoMH = 0;
     for (const auto& [id, number] : assignments)
     {
-        if (n >= 128)
+        if (table.count >= (int) std::size (table.routes))
             break;
 
         auto* param = apvts.getParameter (id);
@@ -115,15 +115,33 @@ void MultibandFXProcessor::rebuildMods()
             continue;
 
         const auto& range = param->getNormalisableRange();
-        mods[n++] = { value, range.start, range.end, number - 1 };
+        table.routes[table.count++] = { value, range.start, range.end, number - 1 };
     }
 
     if (auto it = assignments.find ("xoverLM"); it != assignments.end())
-        lfoLM = juce::jlimit (0, 6, it->second);
+        table.lfoLM = juce::jlimit (0, 6, it->second);
     if (auto it = assignments.find ("xoverMH"); it != assignments.end())
-        lfoMH = juce::jlimit (0, 6, it->second);
+        table.lfoMH = juce::jlimit (0, 6, it->second);
+    return table;
+}
 
-    numMods.store (n, std::memory_order_release);
-    xoverLfoLM.store (lfoLM, std::memory_order_release);
-    xoverLfoMH.store (lfoMH, std::memory_order_release);
+void MultibandFXProcessor::installMods (const ModTable& table) noexcept
+{
+    // Two threads may rebuild at once; the table that saw the older map must not win.
+    if (table.sequence < installedModTable)
+        return;
+    installedModTable = table.sequence;
+
+    std::copy (table.routes, table.routes + table.count, mods);
+    numMods.store (table.count, std::memory_order_release);
+    xoverLfoLM.store (table.lfoLM, std::memory_order_release);
+    xoverLfoMH.store (table.lfoMH, std::memory_order_release);
+}
+
+void MultibandFXProcessor::rebuildMods()
+{
+    // The lookups are made first; the lock is held only for the copy.
+    const auto table = std::make_unique<ModTable> (buildMods());
+    const juce::ScopedLock sl (lock);
+    installMods (*table);
 }

@@ -15,27 +15,29 @@ bool isSteppedId (const juce::String& id)
 }
 } // namespace
 
-void MultibandFXProcessor::cacheParamPointers()
+std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildParamTables() const
 {
+    auto tables = std::make_unique<ParamTables>();
+    auto& t = *tables;
     const auto raw = [this] (const juce::String& id) -> ParamPtr { return apvts.getRawParameterValue (id); };
 
     for (int b = 0; b < params::numBands; ++b)
     {
         const juce::String bs (b);
-        bandLevelParam[b] = raw ("bandLevel" + bs);
-        bandMuteParam[b] = raw ("bandMute" + bs);
-        bandSoloParam[b] = raw ("bandSolo" + bs);
-        bandCompThreshParam[b] = raw ("bandCompThresh" + bs);
-        bandCompMakeupParam[b] = raw ("bandCompMakeup" + bs);
-        bandCompOnParam[b] = raw ("bandCompOn" + bs);
-        bandCompSCParam[b] = raw ("bandCompSC" + bs);
+        t.bandLevel[b] = raw ("bandLevel" + bs);
+        t.bandMute[b] = raw ("bandMute" + bs);
+        t.bandSolo[b] = raw ("bandSolo" + bs);
+        t.bandCompThresh[b] = raw ("bandCompThresh" + bs);
+        t.bandCompMakeup[b] = raw ("bandCompMakeup" + bs);
+        t.bandCompOn[b] = raw ("bandCompOn" + bs);
+        t.bandCompSC[b] = raw ("bandCompSC" + bs);
 
         for (int s = 0; s < params::numSlots; ++s)
         {
-#define KESTRUNE_RESOLVE(name, kind, min, max, def) slotParams.name[b][s] = raw (fxParamId (#name, b, s));
+#define KESTRUNE_RESOLVE(name, kind, min, max, def) t.slotParams.name[b][s] = raw (fxParamId (#name, b, s));
 #define KESTRUNE_RESOLVE_VOICE(name, kind, min, max, def)                                           \
     for (int v = 0; v < params::numVoices; ++v)                                                     \
-        slotParams.name[b][s][v] = raw (fxParamId (#name, b, s) + "v" + juce::String (v));
+        t.slotParams.name[b][s][v] = raw (fxParamId (#name, b, s) + "v" + juce::String (v));
             KESTRUNE_SLOT_PARAMS_HEAD (KESTRUNE_RESOLVE)
             KESTRUNE_SLOT_VOICE_PARAMS (KESTRUNE_RESOLVE_VOICE)
             KESTRUNE_SLOT_PARAMS_TAIL (KESTRUNE_RESOLVE)
@@ -44,12 +46,11 @@ void MultibandFXProcessor::cacheParamPointers()
         }
     }
 
-    volumeParam = raw ("volume");
-    glide.clear();
-    defaults.clear();
-    slopeLMParam = raw ("slopeLM");
-    slopeMHParam = raw ("slopeMH");
+    t.volume = raw ("volume");
+    t.slopeLM = raw ("slopeLM");
+    t.slopeMH = raw ("slopeMH");
 
+    // Each registered item starts from the parameter's value now: glides in progress end.
     for (auto* p : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -61,27 +62,60 @@ void MultibandFXProcessor::cacheParamPointers()
         if (value == nullptr)
             continue;
 
-        defaults.emplace_back (value, ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        t.defaults.emplace_back (value, ranged->convertFrom0to1 (ranged->getDefaultValue()));
 
         if (isSteppedId (id))
-            glide.addSwitch (value);
+            t.registration.addSwitch (value);
         else if (! ranged->isDiscrete() && ! ranged->isBoolean() && ranged->getNormalisableRange().interval < 0.999f)
-            glide.addContinuous (value);
+            t.registration.addContinuous (value);
     }
 
-    std::sort (defaults.begin(), defaults.end(),
+    std::sort (t.defaults.begin(), t.defaults.end(),
                [] (const auto& a, const auto& b) { return std::less<ParamPtr>() (a.first, b.first); });
 
     for (int i = 0; i < params::numLfos; ++i)
     {
         const juce::String is (i);
-        lfoParams.lfoShapeParam[(size_t) i] = raw ("lfoShape" + is);
-        lfoParams.lfoRateParam[(size_t) i] = raw ("lfoRate" + is);
-        lfoParams.lfoSyncParam[(size_t) i] = raw ("lfoSync" + is);
-        lfoParams.lfoDepthParam[(size_t) i] = raw ("lfoDepth" + is);
-        lfoParams.lfoUniParam[(size_t) i] = raw ("lfoUni" + is);
+        t.lfo.lfoShapeParam[(size_t) i] = raw ("lfoShape" + is);
+        t.lfo.lfoRateParam[(size_t) i] = raw ("lfoRate" + is);
+        t.lfo.lfoSyncParam[(size_t) i] = raw ("lfoSync" + is);
+        t.lfo.lfoDepthParam[(size_t) i] = raw ("lfoDepth" + is);
+        t.lfo.lfoUniParam[(size_t) i] = raw ("lfoUni" + is);
     }
 
-    xoverLMParam = raw ("xoverLM");
-    xoverMHParam = raw ("xoverMH");
+    t.xoverLM = raw ("xoverLM");
+    t.xoverMH = raw ("xoverMH");
+    return tables;
+}
+
+void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept
+{
+    slotParams = t.slotParams;
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        bandLevelParam[b] = t.bandLevel[b];
+        bandMuteParam[b] = t.bandMute[b];
+        bandSoloParam[b] = t.bandSolo[b];
+        bandCompThreshParam[b] = t.bandCompThresh[b];
+        bandCompMakeupParam[b] = t.bandCompMakeup[b];
+        bandCompOnParam[b] = t.bandCompOn[b];
+        bandCompSCParam[b] = t.bandCompSC[b];
+    }
+    volumeParam = t.volume;
+    slopeLMParam = t.slopeLM;
+    slopeMHParam = t.slopeMH;
+    xoverLMParam = t.xoverLM;
+    xoverMHParam = t.xoverMH;
+    lfoParams = t.lfo;
+
+    // Swaps, not copies: the old lists leave with the tables and are freed outside the lock.
+    glide.swapLists (t.registration);
+    defaults.swap (t.defaults);
+}
+
+void MultibandFXProcessor::cacheParamPointers()
+{
+    const auto tables = buildParamTables();
+    const juce::ScopedLock sl (lock);
+    installParamTables (*tables);
 }

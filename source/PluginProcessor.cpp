@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "editor/MultibandFXEditor.h"
 
 namespace
 {
@@ -160,7 +161,7 @@ void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
 
 juce::AudioProcessorEditor* MultibandFXProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new MultibandFXEditor (*this);
 }
 
 void MultibandFXProcessor::parameterChanged (const juce::String& parameterID, float)

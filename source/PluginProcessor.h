@@ -61,6 +61,8 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     // The restore itself: false when the document was refused, and then nothing changed.
     bool restoreState (const void* data, int sizeInBytes);
+    // Host blocks that found the processor lock taken for longer than they may wait.
+    std::atomic<int> silencedBlocks { 0 };
     // Raised by every document setStateInformation takes, so that views can follow host restores.
     std::atomic<int> restoreCount { 0 };
 
@@ -83,10 +85,39 @@ public:
     static juce::String volumeText (float value, int maximumStringLength);
 
     //==============================================================================
-    // Message thread, under the lock.
+    // Everything cacheParamPointers builds: made without the lock, installed under it.
+    struct ParamTables
+    {
+        SlotParamPtrs slotParams;
+        ParamPtr bandLevel[3] {}, bandMute[3] {}, bandSolo[3] {}, bandCompThresh[3] {}, bandCompMakeup[3] {},
+            bandCompOn[3] {}, bandCompSC[3] {};
+        ParamPtr volume = nullptr, slopeLM = nullptr, slopeMH = nullptr, xoverLM = nullptr, xoverMH = nullptr;
+        LfoParamPointers lfo;
+        vantle::dsp::Glide registration;   // only its lists
+        std::vector<std::pair<ParamPtr, float>> defaults;
+    };
+
+    // The modulation table rebuildMods builds, likewise.
+    struct ModTable
+    {
+        ModRoute routes[128];
+        int count = 0;
+        int lfoLM = 0, lfoMH = 0;
+        std::uint64_t sequence = 0;
+    };
+
+    // Any thread; reads only the parameter tree.
+    std::unique_ptr<ParamTables> buildParamTables() const;
+    // Under the lock: a few copies and swaps; the tables handed in take the old lists away.
+    void installParamTables (ParamTables& tables) noexcept;
+    // Takes the lock for the install only.
     void cacheParamPointers();
 
-    // Slot edits. Message thread; each holds the processor lock while it runs.
+    ModTable buildMods() const;
+    void installMods (const ModTable& table) noexcept;
+
+    // Slot edits. Message thread; each builds what it needs first and holds the processor lock
+    // only to swap it in, so that no host block meets the lock taken for long.
     void setFxType (int band, int slot, int type);
     void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
     void resetAllParams();
@@ -188,6 +219,13 @@ private:
         return std::uint64_t { 1 } << (change * numSlotsInAll + band * params::numSlots + slot);
     }
 
+    // Gives slots new types in two short holds of the lock: first they are emptied, then their
+    // engines are cleared without the lock (an empty slot never runs), then they take their types
+    // together with the new tables. Slots passing their band through for a moment is all the
+    // audio thread can notice.
+    void retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
+                      const ModTable* modTable);
+
     void timerCallback() override { serviceResponseRequests(); }
     void followResponse (int band, int slot, bool indexChanged);
     // At once on the message thread, from any other thread through a request.
@@ -207,6 +245,8 @@ private:
     int preparedBlockSize = 0;
     float compDetectorCoef = 0.0f, compAttackCoef = 0.0f, compReleaseCoef = 0.0f;
     std::vector<std::pair<ParamPtr, float>> defaults;   // sorted by address; for non-finite values
+    mutable std::uint64_t modTablesBuilt = 0;            // under assignmentsMutex
+    std::uint64_t installedModTable = 0;                 // under the lock
     // JUCE keeps the parameter tree's own lock private: the state's properties are changed on the
     // message thread while a host may copy or replace the tree on another.
     juce::CriticalSection statePropertyGuard;

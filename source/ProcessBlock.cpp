@@ -1,8 +1,11 @@
 #include "PluginProcessor.h"
 
+#include <thread>
+
 namespace
 {
 constexpr int subBlockSize = 64;
+constexpr double maxLockWaitSeconds = 50.0e-6;
 
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
@@ -42,12 +45,27 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         }
     }
 
-    const juce::ScopedTryLock tryLock (lock);
-    if (! tryLock.isLocked())
+    // Slot edits and restores hold the lock for a few copies only: a block that meets one tries
+    // again for that long instead of playing silence, and never waits for more.
+    bool locked = lock.tryEnter();
+    if (! locked)
+    {
+        const auto giveUp = juce::Time::getHighResolutionTicks()
+                          + juce::Time::secondsToHighResolutionTicks (maxLockWaitSeconds);
+        while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() < giveUp)
+            std::this_thread::yield();
+    }
+    if (! locked)
     {
         buffer.clear();
+        silencedBlocks.fetch_add (1, std::memory_order_relaxed);
         return;
     }
+    const struct ExitAtEnd
+    {
+        juce::CriticalSection& held;
+        ~ExitAtEnd() { held.exit(); }
+    } exitAtEnd { lock };
 
     for (int offset = 0; offset < numSamples; offset += subBlockSize)
         processSubBlock (buffer, offset, juce::jmin (subBlockSize, numSamples - offset), startPpq);

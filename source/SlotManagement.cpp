@@ -40,17 +40,14 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
     if (type < fxNone || type >= numFxTypes)
         type = fxNone;
 
-    // The convolution's engine is built and freed outside the lock, which the audio thread
-    // would otherwise find taken for as long.
+    // Everything that takes time is done before the lock or after it, so that the audio thread,
+    // which only tries the lock, never finds it taken for longer than a few copies: the
+    // convolution's engine is built and freed outside it, the tables are built before it.
     auto& fx = bands[(size_t) band].slots[slot];
     fx.prepareConvolutionFor (type);
-    {
-        const juce::ScopedLock sl (lock);
-        fx.setType (type);
-        fx.reset();
-        cacheParamPointers();
-        clearSlotAssignments (band, slot);
-    }
+    clearSlotAssignments (band, slot);
+    const auto tables = buildParamTables();
+    retypeSlots ({ { &fx, type } }, *tables, nullptr);
     fx.releaseConvolutionIfUnused();
 
     // What the slot's parameters name is what it plays (an engine that kept a picked file keeps it).
@@ -89,30 +86,27 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
 
     auto& fxA = bands[(size_t) bandA].slots[slotA];
     auto& fxB = bands[(size_t) bandB].slots[slotB];
-    fxA.prepareConvolutionFor (fxB.getType());
-    fxB.prepareConvolutionFor (fxA.getType());
+    const int typeA = fxA.getType();
+    const int typeB = fxB.getType();
+    fxA.prepareConvolutionFor (typeB);
+    fxB.prepareConvolutionFor (typeA);
 
-    {
-        const juce::ScopedLock sl (lock);
+    // The values and attachments move first, without the lock: hosts hear of every value, which
+    // can take a while. Until the types follow, the glide moves the playing effects smoothly.
+    for (const char* prefix : kVoiceParamPrefixes)
+        for (int v = 0; v < params::numVoices; ++v)
+            swapPair (fxParamId (prefix, bandA, slotA) + "v" + juce::String (v),
+                      fxParamId (prefix, bandB, slotB) + "v" + juce::String (v));
 
-        const int typeA = fxA.getType();
-        const int typeB = fxB.getType();
-        fxA.setType (typeB);
-        fxB.setType (typeA);
-        fxA.reset();
-        fxB.reset();
+    for (const char* prefix : kSlotParamPrefixes)
+        swapPair (fxParamId (prefix, bandA, slotA), fxParamId (prefix, bandB, slotB));
 
-        for (const char* prefix : kVoiceParamPrefixes)
-            for (int v = 0; v < params::numVoices; ++v)
-                swapPair (fxParamId (prefix, bandA, slotA) + "v" + juce::String (v),
-                          fxParamId (prefix, bandB, slotB) + "v" + juce::String (v));
-
-        for (const char* prefix : kSlotParamPrefixes)
-            swapPair (fxParamId (prefix, bandA, slotA), fxParamId (prefix, bandB, slotB));
-
-        cacheParamPointers();
-        rebuildMods();
-    }
+    const auto tables = buildParamTables();
+    const auto modTable = std::make_unique<ModTable> (buildMods());
+    if (&fxA == &fxB)
+        retypeSlots ({ { &fxA, typeA } }, *tables, modTable.get());
+    else
+        retypeSlots ({ { &fxA, typeB }, { &fxB, typeA } }, *tables, modTable.get());
 
     fxA.releaseConvolutionIfUnused();
     fxB.releaseConvolutionIfUnused();
@@ -124,19 +118,56 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
         loadResponseFromParamsSoon (bandB, slotB, true);
 }
 
+void MultibandFXProcessor::retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
+                                        const ModTable* modTable)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        for (const auto& [fx, type] : changes)
+            fx->setType (fxNone);
+    }
+
+    for (const auto& [fx, type] : changes)
+        fx->reset();
+
+    const juce::ScopedLock sl (lock);
+    for (const auto& [fx, type] : changes)
+        fx->setType (type);
+    installParamTables (tables);
+    if (modTable != nullptr)
+        installMods (*modTable);
+}
+
 void MultibandFXProcessor::resetAllParams()
 {
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             ranged->setValueNotifyingHost (ranged->getDefaultValue());
 
-    for (int b = 0; b < params::numBands; ++b)
-        for (int s = 0; s < params::numSlots; ++s)
-            setFxType (b, s, fxNone);
-
     {
         const std::lock_guard<std::mutex> guard (assignmentsMutex);
         assignments.clear();
     }
-    rebuildMods();
+
+    // All fifteen slots empty in one short hold of the lock; the engines are cleared after it,
+    // as no empty slot runs.
+    const auto tables = buildParamTables();
+    const auto modTable = std::make_unique<ModTable> (buildMods());
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& band : bands)
+            for (auto& fx : band.slots)
+                fx.setType (fxNone);
+        installParamTables (*tables);
+        installMods (*modTable);
+    }
+
+    for (auto& band : bands)
+    {
+        for (auto& fx : band.slots)
+        {
+            fx.reset();
+            fx.releaseConvolutionIfUnused();
+        }
+    }
 }

@@ -543,19 +543,13 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
                 bands[(size_t) b].slots[s].prepareConvolutionFor (namedType[b][s]);
 
     {
-        const juce::ScopedLock sl (lock);
+        std::vector<std::pair<FxSlotDSP*, int>> changes;
         for (int b = 0; b < params::numBands; ++b)
-        {
             for (int s = 0; s < params::numSlots; ++s)
-            {
-                if (namedType[b][s] < 0)
-                    continue;
-                auto& fx = bands[(size_t) b].slots[s];
-                fx.setType (namedType[b][s]);
-                fx.reset();
-            }
-        }
-        cacheParamPointers();
+                if (namedType[b][s] >= 0)
+                    changes.emplace_back (&bands[(size_t) b].slots[s], namedType[b][s]);
+        const auto tables = buildParamTables();
+        retypeSlots (changes, *tables, nullptr);
     }
 
     // Attachments and pages, read before the fifth-slot step so that the moved effect keeps
@@ -614,12 +608,9 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         }
         else
         {
-            const juce::ScopedLock sl (lock);
-            auto& fx = bands[(size_t) b].slots[4];
-            fx.setType (fxNone);
-            fx.reset();
-            cacheParamPointers();
             clearSlotAssignments (b, 4);
+            const auto tables = buildParamTables();
+            retypeSlots ({ { &bands[(size_t) b].slots[4], (int) fxNone } }, *tables, nullptr);
         }
     }
 
@@ -628,10 +619,7 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
             fx.releaseConvolutionIfUnused();
 
     rebuildMods();
-    {
-        const juce::ScopedLock sl (lock);
-        cacheParamPointers();
-    }
+    cacheParamPointers();   // builds first, holds the lock for the install only
 
     // A host may restore on any thread; responses are loaded on the message thread.
     for (int b = 0; b < params::numBands; ++b)

@@ -21,6 +21,13 @@ public:
     void addContinuous (const std::atomic<float>* p);
     void addSwitch (const std::atomic<float>* p);
     void clear();
+    // Exchanges the registered lists with another glide's and keeps this one's running fade, so
+    // that a registration can be built away from the audio thread and handed over at once.
+    void swapLists (Glide& other) noexcept
+    {
+        continuous.swap (other.continuous);
+        switches.swap (other.switches);
+    }
 
     void reset (double sampleRate);
     void step (int numSamples) noexcept;

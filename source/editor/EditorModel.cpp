@@ -242,14 +242,7 @@ bool EditorModel::restoreState (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 0)
         return false;
-
-    // Only a document with a root element is taken; anything else leaves the state alone.
-    const auto root = juce::XmlDocument::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes));
-    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
-        return false;
-
-    proc->setStateInformation (data, sizeInBytes);
-    return true;
+    return proc->restoreState (data, sizeInBytes);
 }
 
 bool EditorModel::restoreState (const juce::String& text)
@@ -259,5 +252,5 @@ bool EditorModel::restoreState (const juce::String& text)
 
 std::uint32_t EditorModel::restoreCount() const noexcept
 {
-    return 0;
+    return (std::uint32_t) proc->restoreCount.load (std::memory_order_acquire);
 }

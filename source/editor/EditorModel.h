@@ -114,10 +114,11 @@ public:
     juce::String getStateDocument() const;
     // The same without the editor's properties: the content of a patch file.
     juce::String getPatchDocument() const;
-    // Restores a state document; false (nothing changed) when the data is no state document.
+    // Restores a state document (a patch load); false, with nothing changed, when the data is no
+    // state document. Not counted as a host restore.
     bool restoreState (const void* data, int sizeInBytes);
     bool restoreState (const juce::String& text);
-    // Raised by every state restore, the host's included; any thread.
+    // Raised by every state document the host restores (setStateInformation); any thread.
     std::uint32_t restoreCount() const noexcept;
 
 private:

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "GuiOptions.h"
+#include "support/WindowManagerAtoms.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (juce::String (argv[i]) == "--update-goldens")
             gui_test::updateGoldens = true;
+    testing_support::createWindowManagerAtoms();
     ::testing::AddGlobalTestEnvironment (new GuiEnvironment());
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,7 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "StateSupport.h"
 
 using namespace testing_support;
@@ -186,4 +190,64 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
     EXPECT_EQ ((int) host.changedIndices.size(), params::totalParams);
     EXPECT_EQ (host.gestures, 0);
     expectValidAndAudible (*p, "after reset");
+}
+
+// Edits of every kind while a host thread plays in real time: none of its blocks is silenced.
+TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
+{
+    constexpr int blockSize = 128;
+    constexpr double rate = 48000.0;
+    auto p = makePrepared (rate, blockSize);
+
+    std::vector<std::string> documents;
+    for (int variant = 0; variant < 3; ++variant)
+    {
+        auto source = makePrepared (rate, blockSize);
+        for (int b = 0; b < 3; ++b)
+            for (int s = 0; s < 5; ++s)
+                source->setFxType (b, s, (b * 5 + s + variant * 4) % numFxTypes);
+        source->toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", variant, 1), variant + 1);
+        documents.push_back (saveText (*source));
+    }
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto in = noise (blockSize, 0.3f, 3);
+        // Paced like a host: one block per block of audio.
+        const auto period = std::chrono::duration<double> (blockSize / rate);
+        auto next = std::chrono::steady_clock::now();
+        while (running.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), blockSize);
+            buffer.copyFrom (1, 0, in.data(), blockSize);
+            p->processBlock (buffer, midi);
+            ++blocks;
+            next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (period);
+            std::this_thread::sleep_until (next);
+            if (std::chrono::steady_clock::now() > next + std::chrono::milliseconds (50))
+                next = std::chrono::steady_clock::now();   // a stalled machine: no catching up in a burst
+        }
+    });
+
+    for (int edit = 0; edit < 300; ++edit)
+    {
+        const int band = edit % 3, slot = (edit / 3) % 4;
+        switch (edit % 6)
+        {
+            case 0: p->setFxType (band, slot, (edit / 6) % numFxTypes); break;
+            case 1: p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
+            case 2: p->toggleAssignment (MultibandFXProcessor::fxParamId ("dlyMix", band, slot), 1 + edit % 6); break;
+            case 3: restore (*p, documents[(size_t) (edit / 6) % documents.size()]); break;
+            case 4: p->setFxType (band, slot, fxNone); break;
+            case 5: if (edit % 60 == 5) p->resetAllParams(); else p->swapFxSlots (band, slot, band, slot); break;
+        }
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_EQ (p->silencedBlocks.load(), 0);
 }

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/EditorModel.h"
+#include "editor/knob/QuibKnob.h"
+#include "ui_kit/KeepOnScreen.h"
+#include "ui_kit/SignatureView.h"
+#include "ui_kit/TitleView.h"
+#include "ui_kit/Theme.h"
+
+class MultibandFXProcessor;
+
+// The plug-in's window: one fixed design of 892 x 735 design pixels on `content`, scaled
+// uniformly by window width / 892, the scale kept in the state as "uiScale".
+class MultibandFXEditor : public juce::AudioProcessorEditor,
+                          public juce::DragAndDropContainer,
+                          public juce::Timer
+{
+public:
+    static constexpr int designWidth = 892;
+    static constexpr int designHeight = 735;
+    static constexpr float defaultScale = 1.1f;
+    static constexpr float minScale = 0.8f, maxScale = 1.8f;
+    static constexpr int minWidth = 714, minHeight = 588, maxWidth = 1606, maxHeight = 1323;
+    static constexpr int refreshMs = 33;
+    static constexpr int tooltipDelayMs = 2000;
+
+    // The design surface; its paint hook draws the backdrop, the grain lies over every child.
+    // Both are kept as images in the window's own pixels, made again when the scale or the
+    // colours change, so that a repaint copies pixels instead of resampling textures.
+    class Content : public juce::Component
+    {
+    public:
+        Content() = default;
+        ~Content() override = default;
+
+        void paint (juce::Graphics& g) override;
+        void paintOverChildren (juce::Graphics& g) override;
+
+        // The backdrop draws only from the colour tokens and the fixed design; anything else it
+        // comes to depend on asks for a new image here.
+        void invalidateBackdrop() { backdrop = {}; }
+
+        std::function<void (juce::Graphics&)> paintHook;
+
+    private:
+        struct Layer
+        {
+            juce::Image image;
+            float scale = 0.0f;
+            std::vector<juce::uint32> key;
+        };
+
+        // Draws a layer's image, first making it again when the scale or its key changed.
+        void drawLayer (juce::Graphics& g, Layer& layer, std::vector<juce::uint32> key, bool opaque,
+                        const std::function<void (juce::Graphics&)>& draw);
+
+        Layer backdrop, grain;
+    };
+
+    explicit MultibandFXEditor (MultibandFXProcessor&);
+    ~MultibandFXEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    // Fills the colour tokens from the theme and re-themes every component.
+    void applyTheme();
+    // Brings the knobs' LFO side up to date with the processor.
+    void refreshKnobs();
+
+    // The scale a stored "uiScale" opens at: 1.1 when absent, no number gives the smallest.
+    static float scaleFromStored (const juce::var& stored);
+    // The master level's value text.
+    static juce::String levelText (double value);
+
+    // LFO assign mode: 0 off, 1..6 the LFO whose assignment clicks are active.
+    int assignLfo = 0;
+    MultibandFXProcessor& processor;
+    EditorModel model;
+    vantle::ui::Theme theme;
+    Content content;
+    vantle::ui::TitleView titleView;
+    vantle::ui::SignatureView signatureView;
+    juce::TooltipWindow tooltipWindow;
+    QuibKnob levelKnob;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
+
+    // Handlers held by the kit's views.
+    void toggleLight();
+    void togglePalette();
+    void resetAll();
+    void refreshAllBands();
+    void hidePalette();
+
+    void timerCallback() override;
+
+private:
+    void paintBackdrop (juce::Graphics&);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandFXEditor)
+};
