@@ -79,8 +79,11 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       model (p),
+      presets (model),
       titleView (theme),
       signatureView (theme),
+      presetBar (theme, presets),
+      palettePanel (theme),
       tooltipWindow (this, tooltipDelayMs),
       levelKnob ("level")
 {
@@ -106,10 +109,13 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
+    presetBar.showResetButton ("every setting back to its default, and every effect removed");
+    presetBar.onReset = [this] { resetAll(); };
 
     content.addAndMakeVisible (levelKnob);
     titleView.onClick = [this] { toggleLight(); };
     signatureView.onClick = [this] { togglePalette(); };
+    presets.onLoaded = [this] { refreshAllBands(); };
     content.addAndMakeVisible (titleView);
     content.addAndMakeVisible (signatureView);
 
@@ -117,6 +123,12 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     setWantsKeyboardFocus (false);
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
+
+    // The patch strip and the palette keep their own focus rules: both take typed text.
+    content.addAndMakeVisible (presetBar);
+    content.addChildComponent (palettePanel);
+    palettePanel.onChange = [this] { applyTheme(); };
+    palettePanel.onClose = [this] { hidePalette(); };
 
     // Read before the window rules: setting the limits passes through resized() at the
     // smallest size, which stores its scale for a moment.
@@ -181,6 +193,8 @@ void MultibandFXEditor::resized()
     model.setUiScale ((double) s);
 
     titleView.setBounds (kTitleBounds);
+    presetBar.setBounds (680, 15, 200, 16);
+    palettePanel.setBounds (12, 42, 536, 185);
     levelKnob.setBounds (kLevelKnobBounds);
     signatureView.setBounds (kSignatureBounds);
 }
@@ -244,11 +258,20 @@ void MultibandFXEditor::toggleLight()
     settings.saveIfNeeded();
     theme.light = light;
     theme.palette = theme.paletteFor (light);
+    palettePanel.fill();
     applyTheme();
 }
 
 void MultibandFXEditor::togglePalette()
 {
+    const bool show = ! palettePanel.isVisible();
+    if (show)
+    {
+        // What another plug-in saved shows in the fields, the palette and the editor alike.
+        palettePanel.reloadSettings();
+        palettePanel.toFront (false);
+    }
+    palettePanel.setVisible (show);
 }
 
 void MultibandFXEditor::resetAll()
@@ -263,4 +286,5 @@ void MultibandFXEditor::refreshAllBands()
 
 void MultibandFXEditor::hidePalette()
 {
+    palettePanel.setVisible (false);
 }

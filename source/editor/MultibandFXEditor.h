@@ -9,7 +9,10 @@
 
 #include "editor/EditorModel.h"
 #include "editor/knob/QuibKnob.h"
+#include "editor/preset_bar/KestrunePresets.h"
 #include "ui_kit/KeepOnScreen.h"
+#include "ui_kit/PalettePanel.h"
+#include "ui_kit/PresetBar.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
 #include "ui_kit/Theme.h"
@@ -85,9 +88,12 @@ public:
     MultibandFXProcessor& processor;
     EditorModel model;
     vantle::ui::Theme theme;
+    KestrunePresets presets;
     Content content;
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
+    vantle::ui::PresetBar presetBar;
+    vantle::ui::PalettePanel palettePanel;
     juce::TooltipWindow tooltipWindow;
     QuibKnob levelKnob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
