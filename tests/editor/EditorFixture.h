@@ -47,8 +47,9 @@ class ScopedHome
 {
 public:
     ScopedHome()
+        // A name of its own: tests of other binaries make their homes beside it at the same time.
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kestrune-home", {}, false))
+                      .getChildFile ("kestrune-gui-home-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
         if (const char* home = std::getenv ("HOME"))

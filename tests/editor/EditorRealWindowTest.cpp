@@ -145,6 +145,7 @@ TEST_F (EditorRealWindow, PressDuringAGlideStopsIt)
     const double before = ed.levelKnob.slider.getValue();
     ed.levelKnob.motion.glideTo (ed.levelKnob.motion.defaultValue);
     pump (400);
+    screenshot (screenArea(), "glide stopped by a press");
     ASSERT_EQ (xdotool ({ "mouseup", "1" }), 0);
     ASSERT_TRUE (pumpUntil ([&] { return recorder.ends.load() == recorder.begins.load(); }));
 
