@@ -2,6 +2,7 @@
 
 #include "ui_kit/KitLookAndFeel.h"
 #include "ui_kit/KitTestSupport.h"
+#include "ui_kit/TinyProcessor.h"
 #include "ui_kit/TextWidth.h"
 
 using vantle::ui::KitLookAndFeel;
@@ -9,7 +10,7 @@ using vantle::ui::Theme;
 
 TEST (KitLookAndFeel, TooltipBoundsFollowThePointerAndStayInside)
 {
-    kit_test::TempFolder folder;
+    kit_test::TempDir folder;
     Theme theme (folder.settings());
     KitLookAndFeel laf (theme);
 
@@ -43,7 +44,7 @@ TEST (KitLookAndFeel, TooltipBoundsFollowThePointerAndStayInside)
 
 TEST (KitLookAndFeel, RefreshCopiesThePaletteIntoJuceColourIds)
 {
-    kit_test::TempFolder folder;
+    kit_test::TempDir folder;
     Theme theme (folder.settings());
     KitLookAndFeel laf (theme);
 
@@ -83,7 +84,7 @@ TEST (KitLookAndFeel, RefreshCopiesThePaletteIntoJuceColourIds)
 
 TEST (KitLookAndFeel, AToggledButtonIsAnAccentFaceWithoutHover)
 {
-    kit_test::TempFolder folder;
+    kit_test::TempDir folder;
     Theme theme (folder.settings());
     KitLookAndFeel laf (theme);
 

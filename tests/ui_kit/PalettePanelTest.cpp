@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_kit/KitTestSupport.h"
+#include "ui_kit/TinyProcessor.h"
 #include "ui_kit/PalettePanel.h"
 
 using vantle::ui::PalettePanel;
@@ -12,7 +13,7 @@ constexpr int teal = 5;
 
 struct PanelTest : ::testing::Test
 {
-    kit_test::TempFolder folder;
+    kit_test::TempDir folder;
     std::unique_ptr<Theme> theme = std::make_unique<Theme> (folder.settings());
     std::unique_ptr<PalettePanel> panel = std::make_unique<PalettePanel> (*theme);
     int changes = 0;

@@ -33,7 +33,7 @@ void walk (const juce::PopupMenu& menu, std::vector<MenuEntry>& out, int depth =
 struct BarTest : ::testing::Test
 {
     kit_test::TempDir temp;
-    kit_test::TempFolder settings;
+    kit_test::TempDir settings;
     kit_test::TinyProcessor proc;
     kit_test::FolderStore store { proc.apvts, temp.dir };
     vantle::ui::Theme theme { settings.settings() };

@@ -115,7 +115,7 @@ TEST (PresetBarWindow, PickingAUserPatchFromTheMenuShowsIt)
 
     vantle::ui::ScopedReducedMotion jump (true);   // the menu shows at once, the load lands at once
     kit_test::TempDir temp;
-    kit_test::TempFolder settings;
+    kit_test::TempDir settings;
     kit_test::TinyProcessor proc;
     kit_test::FolderStore store (proc.apvts, temp.dir);
     store.folder().getChildFile ("live").createDirectory();

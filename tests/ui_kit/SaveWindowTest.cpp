@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ui_kit/KitTestSupport.h"
+#include "ui_kit/TinyProcessor.h"
 #include "ui_kit/SaveWindow.h"
 
 using vantle::ui::SaveWindow;
@@ -34,7 +35,7 @@ TEST (SaveOverlay, ActionsTable)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        kit_test::TempFolder folder;
+        kit_test::TempDir folder;
         vantle::ui::Theme theme (folder.settings());
         juce::Component parent;
         parent.setSize (500, 400);
@@ -87,7 +88,7 @@ TEST (SaveOverlay, ActionsTable)
 
 TEST (SaveOverlay, FollowsItsParentAndOutlivesIt)
 {
-    kit_test::TempFolder folder;
+    kit_test::TempDir folder;
     vantle::ui::Theme theme (folder.settings());
     auto parent = std::make_unique<juce::Component>();
     parent->setSize (300, 200);

@@ -67,12 +67,14 @@ public:
     juce::File base;
 };
 
-// A fresh folder for one test, removed afterwards.
+// A fresh folder for one test, removed afterwards. Named uniquely: the suite's processes run at
+// the same time, and a folder name checked free and then made could be taken by two of them.
 struct TempDir
 {
     TempDir() { dir.createDirectory(); }
     ~TempDir() { dir.deleteRecursively(); }
+    juce::File settings() const { return dir.getChildFile ("family.settings"); }
     juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                         .getNonexistentChildFile ("kestrune-kit", "", false);
+                         .getChildFile ("kestrune-kit-" + juce::Uuid().toString());
 };
 } // namespace kit_test

@@ -20,8 +20,9 @@ public:
 
     juce::File pluginFolder() const override { return base; }
 
+    // Named uniquely: the suite's processes run at the same time.
     juce::File base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("kestrune-presets", "", false);
+                          .getChildFile ("kestrune-presets-" + juce::Uuid().toString());
 };
 
 struct PresetsTest : ::testing::Test
