@@ -80,8 +80,11 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       model (p),
+      presets (model),
       titleView (theme),
       signatureView (theme),
+      presetBar (theme, presets),
+      palettePanel (theme),
       tooltipWindow (this, tooltipDelayMs),
       levelKnob ("level")
 {
@@ -111,12 +114,15 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
+    presetBar.showResetButton ("every setting back to its default, and every effect removed");
+    presetBar.onReset = [this] { resetAll(); };
 
     for (auto& strip : bands)
         content.addAndMakeVisible (*strip);
     content.addAndMakeVisible (levelKnob);
     titleView.onClick = [this] { toggleLight(); };
     signatureView.onClick = [this] { togglePalette(); };
+    presets.onLoaded = [this] { refreshAllBands(); };
     content.addAndMakeVisible (titleView);
     content.addAndMakeVisible (signatureView);
 
@@ -124,6 +130,12 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     setWantsKeyboardFocus (false);
     for (auto* child : content.getChildren())
         child->setWantsKeyboardFocus (false);
+
+    // The patch strip and the palette keep their own focus rules: both take typed text.
+    content.addAndMakeVisible (presetBar);
+    content.addChildComponent (palettePanel);
+    palettePanel.onChange = [this] { applyTheme(); };
+    palettePanel.onClose = [this] { hidePalette(); };
 
     // Read before the window rules: setting the limits passes through resized() at the
     // smallest size, which stores its scale for a moment.
@@ -188,6 +200,8 @@ void MultibandFXEditor::resized()
     model.setUiScale ((double) s);
 
     titleView.setBounds (kTitleBounds);
+    presetBar.setBounds (680, 15, 200, 16);
+    palettePanel.setBounds (12, 42, 536, 185);
     levelKnob.setBounds (kLevelKnobBounds);
     for (int b = 0; b < 3; ++b)
         bands[(size_t) b]->setBounds (12 + 292 * b, 148, 284, 553);
@@ -257,11 +271,20 @@ void MultibandFXEditor::toggleLight()
     settings.saveIfNeeded();
     theme.light = light;
     theme.palette = theme.paletteFor (light);
+    palettePanel.fill();
     applyTheme();
 }
 
 void MultibandFXEditor::togglePalette()
 {
+    const bool show = ! palettePanel.isVisible();
+    if (show)
+    {
+        // What another plug-in saved shows in the fields, the palette and the editor alike.
+        palettePanel.reloadSettings();
+        palettePanel.toFront (false);
+    }
+    palettePanel.setVisible (show);
 }
 
 void MultibandFXEditor::resetAll()
@@ -279,4 +302,5 @@ void MultibandFXEditor::refreshAllBands()
 
 void MultibandFXEditor::hidePalette()
 {
+    palettePanel.setVisible (false);
 }

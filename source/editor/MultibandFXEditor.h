@@ -10,7 +10,10 @@
 
 #include "editor/EditorModel.h"
 #include "editor/knob/QuibKnob.h"
+#include "editor/preset_bar/KestrunePresets.h"
 #include "ui_kit/KeepOnScreen.h"
+#include "ui_kit/PalettePanel.h"
+#include "ui_kit/PresetBar.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
 #include "ui_kit/Theme.h"
@@ -87,9 +90,12 @@ public:
     MultibandFXProcessor& processor;
     EditorModel model;
     vantle::ui::Theme theme;
+    KestrunePresets presets;
     Content content;
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
+    vantle::ui::PresetBar presetBar;
+    vantle::ui::PalettePanel palettePanel;
     juce::TooltipWindow tooltipWindow;
     // The band strips "lows", "mids", "highs", index = band.
     std::array<std::unique_ptr<BandChannel>, 3> bands;

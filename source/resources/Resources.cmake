@@ -57,3 +57,8 @@ juce_add_binary_data(KestruneFonts NAMESPACE BinaryData HEADER_NAME BinaryData.h
 
 # PUBLIC: the test binaries that link the shared code read the resources too.
 target_link_libraries(Kestrune PUBLIC KestruneIRs KestruneFonts)
+
+# Factory patches: state documents written by the plug-in itself (tools/patch_author).
+juce_add_binary_data(KestrunePatches NAMESPACE KestrunePatches HEADER_NAME KestrunePatches.h
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/patches/kyoto.patch)
+target_link_libraries(Kestrune PUBLIC KestrunePatches)

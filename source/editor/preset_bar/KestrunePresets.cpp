@@ -1,0 +1,102 @@
+#include "editor/preset_bar/KestrunePresets.h"
+
+#include "KestrunePatches.h"
+
+KestrunePresets::KestrunePresets (EditorModel editorModel)
+    : PresetStore (editorModel.apvts(), "Kestrune"), model (editorModel)
+{
+    shipped.push_back ({ "kyoto", KestrunePatches::kyoto_patch });
+}
+
+KestrunePresets::~KestrunePresets() = default;
+
+juce::String KestrunePresets::current() const
+{
+    const auto name = model.getPresetName();
+    return name.isVoid() ? juce::String ("init") : name.toString();
+}
+
+void KestrunePresets::writeCurrent (const juce::String& name)
+{
+    model.setPresetName (name);
+}
+
+bool KestrunePresets::restoreKeepingScale (const void* data, int size)
+{
+    // The scale belongs to the window, not to the sound.
+    const auto scale = model.getUiScale();
+    const bool restored = model.restoreState (data, size);
+    model.setStateProperty (EditorModel::uiScaleId, scale);
+    return restored;
+}
+
+void KestrunePresets::loadInit()
+{
+    model.resetAllParams();
+    setCurrent ("init");
+    if (onLoaded != nullptr)
+        onLoaded();
+}
+
+bool KestrunePresets::load (const juce::String& name)
+{
+    const auto file = fileFor (name);
+    // The size is checked before reading: a state document is never larger.
+    if (! isInsideFolder (file) || ! file.existsAsFile() || file.getSize() <= 0
+        || file.getSize() > vantle::ui::maxPatchFileBytes)
+        return false;
+
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data) || data.isEmpty()
+        || ! vantle::ui::isShallowXml (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize())))
+        return false;
+
+    if (! restoreKeepingScale (data.getData(), (int) data.getSize()))
+        return false;
+
+    setCurrent (name);
+    rememberFile (file);
+    if (onLoaded != nullptr)
+        onLoaded();
+    return true;
+}
+
+bool KestrunePresets::loadText (const juce::String& name, const juce::String& text)
+{
+    if (text.isEmpty() || ! vantle::ui::isShallowXml (text))
+        return false;
+
+    if (! restoreKeepingScale (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+        return false;
+
+    setCurrent (name);
+    if (onLoaded != nullptr)
+        onLoaded();
+    return true;
+}
+
+bool KestrunePresets::save (const juce::String& typedName)
+{
+    const auto clean = cleanName (typedName);
+    if (clean.isEmpty())
+        return false;
+
+    const auto file = fileFor (clean);
+    if (! isInsideFolder (file))
+        return false;
+    file.getParentDirectory().createDirectory();
+
+    // The document carries its own name; a failed write puts the shown one back.
+    const auto previous = model.getPresetName();
+    setCurrent (clean);
+    const auto document = model.getPatchDocument();
+
+    if (! vantle::ui::writePatchFile (file, document.toRawUTF8(), document.getNumBytesAsUTF8(), openStream))
+    {
+        model.setStateProperty (EditorModel::presetNameId, previous);
+        return false;
+    }
+
+    rememberFile (file);
+    return true;
+}
