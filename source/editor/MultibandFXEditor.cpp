@@ -13,6 +13,7 @@ namespace riso = vantle::ui::riso;
 namespace
 {
 const juce::Rectangle<int> kTitleBounds { 12, 10, 440, 24 };
+const juce::Rectangle<int> kDisplayBounds { 12, 42, 800, 98 };
 const juce::Rectangle<int> kLevelKnobBounds { 826, 68, 48, 57 };
 const juce::Rectangle<int> kSignatureBounds { 772, 709, 100, 14 };
 const juce::Rectangle<float> kOutputPanel { 820.0f, 42.0f, 60.0f, 98.0f };
@@ -77,6 +78,7 @@ void MultibandFXEditor::Content::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
+      eqDisplay (EditorModel (p)),
       processor (p),
       model (p),
       titleView (theme),
@@ -106,7 +108,9 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
+    eqDisplay.setTooltip ("drag a band edge to move its crossover. drag the middle band to move both");
 
+    content.addAndMakeVisible (eqDisplay);
     content.addAndMakeVisible (levelKnob);
     titleView.onClick = [this] { toggleLight(); };
     signatureView.onClick = [this] { togglePalette(); };
@@ -181,6 +185,7 @@ void MultibandFXEditor::resized()
     model.setUiScale ((double) s);
 
     titleView.setBounds (kTitleBounds);
+    eqDisplay.setBounds (kDisplayBounds);
     levelKnob.setBounds (kLevelKnobBounds);
     signatureView.setBounds (kSignatureBounds);
 }

@@ -9,6 +9,7 @@
 
 #include "editor/EditorModel.h"
 #include "editor/knob/QuibKnob.h"
+#include "editor/spectrum/EqDisplay.h"
 #include "ui_kit/KeepOnScreen.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
@@ -80,6 +81,7 @@ public:
     // The master level's value text.
     static juce::String levelText (double value);
 
+    EqDisplay eqDisplay;
     // LFO assign mode: 0 off, 1..6 the LFO whose assignment clicks are active.
     int assignLfo = 0;
     MultibandFXProcessor& processor;
