@@ -14,7 +14,7 @@ echo "== sanitizer build and tests"
   --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ParameterLayout*:Modulation*:Snapshot*'
 # The knob's inline value editor, closed with its window open; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:EqDisplayTest.RingReading'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"
