@@ -377,11 +377,11 @@ void EqDisplay::paint (juce::Graphics& g)
         g.fillPath (area, juce::AffineTransform::translation (1.6f, 1.1f));
         g.setColour (Pal::viz);
         g.fillPath (area);
-        const auto& frame = grain.frames[(size_t) juce::jlimit (0, 3, grainIndex)];
-        if (frame.isValid())
+        // The teal through the grain frame's alpha, drawn at half its resolution.
+        const auto& inkedFrame = inkedGrain (juce::jlimit (0, 3, grainIndex), pal.teal.withAlpha ((juce::uint8) 0xf2));
+        if (inkedFrame.isValid())
         {
-            g.reduceClipRegion (frame, juce::AffineTransform::scale (0.5f));
-            g.setColour (pal.teal.withAlpha ((juce::uint8) 0xf2));
+            g.setFillType (juce::FillType (inkedFrame, juce::AffineTransform::scale (0.5f)));
             g.fillPath (area);
         }
     }
@@ -444,6 +444,36 @@ void EqDisplay::paint (juce::Graphics& g)
         else
             g.drawText (mark.text, (int) xForFrequency (mark.hz, w) - 15, labelY, 30, 10, juce::Justification::centred, true);
     }
+}
+
+const juce::Image& EqDisplay::inkedGrain (int index, juce::Colour ink)
+{
+    const auto& frame = grain.frames[(size_t) index];
+    auto& image = inked[(size_t) index];
+    if (ink.getARGB() != inkedColour)
+    {
+        for (auto& i : inked)
+            i = {};
+        inkedColour = ink.getARGB();
+    }
+    if (! frame.isValid())
+        return frame;
+    if (image.isValid() && inkedFrom[(size_t) index] == frame)
+        return image;
+
+    image = juce::Image (juce::Image::ARGB, frame.getWidth(), frame.getHeight(), false);
+    const juce::Image::BitmapData src (frame, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData dst (image, juce::Image::BitmapData::writeOnly);
+    juce::PixelARGB inkPixel (ink.getPixelARGB());   // premultiplied
+    for (int y = 0; y < frame.getHeight(); ++y)
+        for (int x = 0; x < frame.getWidth(); ++x)
+        {
+            auto p = inkPixel;
+            p.multiplyAlpha (reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (x, y))->getAlpha());
+            *reinterpret_cast<juce::PixelARGB*> (dst.getPixelPointer (x, y)) = p;
+        }
+    inkedFrom[(size_t) index] = frame;
+    return image;
 }
 
 void EqDisplay::drawBand (juce::Graphics& g, int band, float xLM, float xMH, bool highlight, float level)

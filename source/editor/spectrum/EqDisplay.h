@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -86,12 +88,18 @@ private:
     void analyseFrame();
     void setFrequency (juce::RangedAudioParameter* param, float hz);
     void beginGesture (int handle);
+    const juce::Image& inkedGrain (int index, juce::Colour ink);
 
     juce::RangedAudioParameter* const paramLM;
     juce::RangedAudioParameter* const paramMH;
     // What the last tick drew, so that a still display with nothing to show repaints nothing.
     bool drewSomething = true;
     int lfoSeenLM = 0, lfoSeenMH = 0;
+    // The grain frames in the teal ink they are printed in, made when a frame or the ink is new:
+    // a textured fill of the spectrum's area instead of a clip to the whole frame on every paint.
+    std::array<juce::Image, 4> inked;
+    std::array<juce::Image, 4> inkedFrom;
+    juce::uint32 inkedColour = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };

@@ -92,6 +92,7 @@ TEST_F (EqDisplayTest, FullScaleSineSettlesAtItsBinThenDecays)
     for (int far : { bin - 40, bin - 20, bin + 20, bin + 40, 600 })
         EXPECT_LT (d.spectrum[far], 0.1f) << "bin " << far;
     EXPECT_EQ (d.rate, 48000.0f);
+    writePng (snapshot (d, 2.0f), artefactsFolder().getChildFile ("eq-display sine@2x.png"));
 
     const auto readBefore = processor->scopeRead;
     float level = d.spectrum[bin];
