@@ -2,16 +2,42 @@
 
 namespace
 {
-bool isSteppedId (const juce::String& id)
+// The parameters that switch under the output's fade, as the table marks them.
+std::vector<ParamPtr> switchedParameters (const juce::AudioProcessorValueTreeState& apvts)
 {
-    if (id == "slopeLM" || id == "slopeMH")
-        return true;
+    std::vector<ParamPtr> switched;
+    const auto add = [&] (const juce::String& id) {
+        if (auto* p = apvts.getRawParameterValue (id))
+            switched.push_back (p);
+    };
 
-    for (const char* prefix : { "rvMode", "harmMode", "granChordMode", "chVoices", "convRev", "bandCompOn" })
-        if (id.startsWith (prefix))
-            return true;
+    for (const auto& row : params::globalRows)
+        if (row.change == params::Change::switched)
+            add (row.id);
 
-    return false;
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        for (const auto& row : params::bandRows)
+            if (row.change == params::Change::switched)
+                add (row.name + juce::String (b));
+
+        for (int s = 0; s < params::numSlots; ++s)
+        {
+            for (const auto& row : params::slotHeadRows)
+                if (row.change == params::Change::switched)
+                    add (MultibandFXProcessor::fxParamId (row.prefix, b, s));
+            for (const auto& row : params::slotTailRows)
+                if (row.change == params::Change::switched)
+                    add (MultibandFXProcessor::fxParamId (row.prefix, b, s));
+            for (const auto& row : params::slotVoiceRows)
+                if (row.change == params::Change::switched)
+                    for (int v = 0; v < params::numVoices; ++v)
+                        add (MultibandFXProcessor::fxParamId (row.prefix, b, s) + "v" + juce::String (v));
+        }
+    }
+
+    std::sort (switched.begin(), switched.end(), std::less<ParamPtr>());
+    return switched;
 }
 } // namespace
 
@@ -34,8 +60,8 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 
         for (int s = 0; s < params::numSlots; ++s)
         {
-#define KESTRUNE_RESOLVE(name, kind, min, max, def) t.slotParams.name[b][s] = raw (fxParamId (#name, b, s));
-#define KESTRUNE_RESOLVE_VOICE(name, kind, min, max, def)                                           \
+#define KESTRUNE_RESOLVE(name, kind, min, max, def, change) t.slotParams.name[b][s] = raw (fxParamId (#name, b, s));
+#define KESTRUNE_RESOLVE_VOICE(name, kind, min, max, def, change)                                         \
     for (int v = 0; v < params::numVoices; ++v)                                                     \
         t.slotParams.name[b][s][v] = raw (fxParamId (#name, b, s) + "v" + juce::String (v));
             KESTRUNE_SLOT_PARAMS_HEAD (KESTRUNE_RESOLVE)
@@ -51,6 +77,7 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
     t.slopeMH = raw ("slopeMH");
 
     // Each registered item starts from the parameter's value now: glides in progress end.
+    const auto switched = switchedParameters (apvts);
     for (auto* p : getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
@@ -64,7 +91,7 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 
         t.defaults.emplace_back (value, ranged->convertFrom0to1 (ranged->getDefaultValue()));
 
-        if (isSteppedId (id))
+        if (std::binary_search (switched.begin(), switched.end(), value, std::less<ParamPtr>()))
             t.registration.addSwitch (value);
         else if (! ranged->isDiscrete() && ! ranged->isBoolean() && ranged->getNormalisableRange().interval < 0.999f)
             t.registration.addContinuous (value);

@@ -1,23 +1,151 @@
 #include "PluginProcessor.h"
 
+namespace
+{
+using params::SlotRow;
+
+// The conversions from a parameter's value to its snapshot field. Each also gives the field of a
+// default record from the parameter's default, so that the two can never disagree.
+constexpr float knob (float v, const SlotRow&) noexcept { return v; }
+constexpr float tenth (float v, const SlotRow&) noexcept { return v * 0.1f; }
+constexpr float reverbLength (float v, const SlotRow&) noexcept { return std::max (v * 0.8f, 0.1f); }
+constexpr float chorusDepth (float v, const SlotRow&) noexcept { return v * 2.4f; }
+constexpr bool flag (float v, const SlotRow&) noexcept { return v > 0.5f; }
+// Choice indices are clamped so that no table lookup downstream can leave its table.
+constexpr int nearest (float v, const SlotRow& row) noexcept
+{
+    return std::clamp ((int) (v + 0.5f), (int) row.min, (int) row.max);
+}
+constexpr int roundedAway (float v, const SlotRow& row) noexcept
+{
+    return std::clamp ((int) (v < 0.0f ? v - 0.5f : v + 0.5f), (int) row.min, (int) row.max);
+}
+// Patterns 1..16 become 0..15.
+constexpr int patternIndex (float v, const SlotRow& row) noexcept
+{
+    return std::clamp ((int) (v - row.min), 0, (int) (row.max - row.min));
+}
+
+// X (field, prefix, conversion), in the table's order. "chVoices", "convIR", "convDecay" and
+// "convRev" are not carried: the chorus runs two voices whatever the first says, and the other
+// three only choose the response the loader gives the convolution.
+#define KESTRUNE_SNAPSHOT_FIELDS(X)                     \
+    X (wfGain, wfGain, tenth)                           \
+    X (wfFold, wfFold, tenth)                           \
+    X (wfMix, wfMix, tenth)                             \
+    X (rvMix, rvMix, tenth)                             \
+    X (rvLen, rvLen, reverbLength)                      \
+    X (rvMod, rvMod, tenth)                             \
+    X (rvMode, rvMode, roundedAway)                     \
+    X (chDetune, chDetune, chorusDepth)                 \
+    X (chMix, chMix, tenth)                             \
+    X (satDrive, satDrive, tenth)                       \
+    X (satMix, satMix, tenth)                           \
+    X (dlyTime, dlyTime, knob)                          \
+    X (dlyFb, dlyFb, tenth)                             \
+    X (dlyMod, dlyMod, tenth)                           \
+    X (dlyMix, dlyMix, tenth)                           \
+    X (dlyLoop, dlyLoop, flag)                          \
+    X (digRate, digRate, tenth)                         \
+    X (digBits, digBits, tenth)                         \
+    X (digMix, digMix, tenth)                           \
+    X (dblMix, dblMix, knob)                            \
+    X (harm.harmInterval, harmInterval, knob)           \
+    X (harm.harmDetune, harmDetune, knob)               \
+    X (harm.harmMix, harmMix, knob)                     \
+    X (harm.harmMode, harmMode, nearest)                \
+    X (stu.stuRate, stuRate, knob)                      \
+    X (stu.stuPattern, stuPattern, patternIndex)        \
+    X (stu.stuMix, stuMix, knob)                        \
+    X (stu.stuSync, stuSync, flag)                      \
+    X (panRate, panRate, knob)                          \
+    X (panDepth, panDepth, knob)                        \
+    X (panSpread, panSpread, knob)                      \
+    X (panMix, panMix, knob)                            \
+    X (panShape, panShape, nearest)                     \
+    X (panSync, panSync, flag)                          \
+    X (compThresh, compThresh, knob)                    \
+    X (compRatio, compRatio, knob)                      \
+    X (compGate, compGate, knob)                        \
+    X (compMakeup, compMakeup, knob)                    \
+    X (compFast, compFast, flag)                        \
+    X (sdelayL, sdelayL, knob)                          \
+    X (sdelayR, sdelayR, knob)                          \
+    X (sdelayMix, sdelayMix, knob)                      \
+    X (flng.flngRate, flngRate, knob)                   \
+    X (flng.flngDepth, flngDepth, knob)                 \
+    X (flng.flngFeedback, flngFeedback, knob)           \
+    X (flng.flngMix, flngMix, knob)                     \
+    X (flng.flngShape, flngShape, nearest)              \
+    X (flng.flngSync, flngSync, flag)                   \
+    X (phs.phsRate, phsRate, knob)                      \
+    X (phs.phsDepth, phsDepth, knob)                    \
+    X (phs.phsFeedback, phsFeedback, knob)              \
+    X (phs.phsMix, phsMix, knob)                        \
+    X (phs.phsShape, phsShape, nearest)                 \
+    X (phs.phsSync, phsSync, flag)                      \
+    X (phs.phsManual, phsManual, flag)                  \
+    X (gran.granSize, granSize, knob)                   \
+    X (gran.granScatter, granScatter, knob)             \
+    X (gran.granPitch, granPitch, knob)                 \
+    X (gran.granMix, granMix, knob)                     \
+    X (gran.granFreeze, granFreeze, flag)               \
+    X (gran.granChordMode, granChordMode, nearest)      \
+    X (convWidth, convWidth, knob)                      \
+    X (convMix, convMix, knob)                          \
+    X (envAttack, envAttack, knob)                      \
+    X (envSustain, envSustain, knob)                    \
+    X (envMix, envMix, knob)
+
+// One row per prefix, looked up once; a prefix named twice would define its row twice.
+#define KESTRUNE_ROW(field, prefix, conversion) constexpr const SlotRow& prefix##Row = params::slotRow (#prefix);
+KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_ROW)
+#undef KESTRUNE_ROW
+
+#define KESTRUNE_COUNT(field, prefix, conversion) +1
+constexpr int carriedPrefixes = 0 KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_COUNT);
+#undef KESTRUNE_COUNT
+// Every prefix but the voices' and the four not carried.
+static_assert (carriedPrefixes == (int) (std::size (params::slotHeadRows) + std::size (params::slotTailRows)) - 4);
+
+// A default record is what the snapshot makes of default parameters.
+constexpr FxParams defaultRecord {};
+#define KESTRUNE_CHECK(field, prefix, conversion)                                             \
+    static_assert (defaultRecord.field == conversion (prefix##Row.def, prefix##Row),           \
+                   "the default record's " #field " is not its parameter's default");
+KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_CHECK)
+#undef KESTRUNE_CHECK
+
+constexpr const SlotRow& dblGainRow = params::slotRow ("dblGain");
+constexpr const SlotRow& dblPanRow = params::slotRow ("dblPan");
+constexpr const SlotRow& dblDetRow = params::slotRow ("dblDet");
+static_assert (defaultRecord.dblGain[0] == dblGainRow.def && defaultRecord.dblGain[3] == dblGainRow.def);
+static_assert (defaultRecord.dblPan[0] == dblPanRow.def && defaultRecord.dblPan[3] == dblPanRow.def);
+static_assert (defaultRecord.dblDet[0] == dblDetRow.def && defaultRecord.dblDet[3] == dblDetRow.def);
+
+constexpr const params::BandRow& bandLevelRow = params::bandRow ("bandLevel");
+constexpr const params::BandRow& bandMuteRow = params::bandRow ("bandMute");
+constexpr const params::BandRow& bandSoloRow = params::bandRow ("bandSolo");
+constexpr BandParams defaultBand {};
+static_assert (defaultBand.level == bandLevelRow.def);
+static_assert (defaultBand.mute == (bandMuteRow.def > 0.5f));
+static_assert (defaultBand.solo == (bandSoloRow.def > 0.5f));
+} // namespace
+
 ProcessorParams MultibandFXProcessor::readParams() const noexcept
 {
     ProcessorParams out {};
     const auto& t = slotParams;
 
+    // A missing parameter reads as its default.
     const auto value = [this] (ParamPtr p, float missing) { return p != nullptr ? mv (p) : missing; };
-    const auto flag = [this] (ParamPtr p, bool missing) { return p != nullptr ? mv (p) > 0.5f : missing; };
-    // Choice indices are clamped so that no table lookup downstream can leave its table.
-    const auto nearest = [&value] (ParamPtr p, int lo, int hi) {
-        return juce::jlimit (lo, hi, (int) (value (p, 0.0f) + 0.5f));
-    };
 
     for (int b = 0; b < params::numBands; ++b)
     {
         auto& band = out[(size_t) b];
-        band.level = value (bandLevelParam[b], 1.0f);
-        band.mute = flag (bandMuteParam[b], false);
-        band.solo = flag (bandSoloParam[b], false);
+        band.level = value (bandLevelParam[b], bandLevelRow.def);
+        band.mute = value (bandMuteParam[b], bandMuteRow.def) > 0.5f;
+        band.solo = value (bandSoloParam[b], bandSoloRow.def) > 0.5f;
 
         for (int s = 0; s < params::numSlots; ++s)
         {
@@ -29,90 +157,17 @@ ProcessorParams MultibandFXProcessor::readParams() const noexcept
             if (fx.type == fxNone)
                 continue;
 
-            fx.wfGain = value (t.wfGain[b][s], 0.0f) * 0.1f;
-            fx.wfFold = value (t.wfFold[b][s], 0.0f) * 0.1f;
-            fx.wfMix = value (t.wfMix[b][s], 0.0f) * 0.1f;
-            fx.rvMix = value (t.rvMix[b][s], 0.0f) * 0.1f;
-            fx.rvLen = std::max (value (t.rvLen[b][s], 0.0f) * 0.8f, 0.1f);
-            fx.rvMod = value (t.rvMod[b][s], 0.0f) * 0.1f;
-            fx.rvMode = juce::jlimit (0, 2, (int) std::lround (value (t.rvMode[b][s], 0.0f)));
-            fx.chDetune = value (t.chDetune[b][s], 0.0f) * 2.4f;
-            fx.chMix = value (t.chMix[b][s], 0.0f) * 0.1f;
-            fx.satDrive = value (t.satDrive[b][s], 0.0f) * 0.1f;
-            fx.satMix = value (t.satMix[b][s], 0.0f) * 0.1f;
-            fx.dlyTime = value (t.dlyTime[b][s], 0.0f);
-            fx.dlyFb = value (t.dlyFb[b][s], 0.0f) * 0.1f;
-            fx.dlyMod = value (t.dlyMod[b][s], 0.0f) * 0.1f;
-            fx.dlyMix = value (t.dlyMix[b][s], 0.0f) * 0.1f;
-            fx.dlyLoop = flag (t.dlyLoop[b][s], false);
-            fx.digRate = value (t.digRate[b][s], 0.0f) * 0.1f;
-            fx.digBits = value (t.digBits[b][s], 0.0f) * 0.1f;
-            fx.digMix = value (t.digMix[b][s], 0.0f) * 0.1f;
+#define KESTRUNE_READ(field, prefix, conversion) \
+    fx.field = conversion (value (t.prefix[b][s], prefix##Row.def), prefix##Row);
+            KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_READ)
+#undef KESTRUNE_READ
 
             for (int v = 0; v < params::numVoices; ++v)
             {
-                fx.dblGain[(size_t) v] = value (t.dblGain[b][s][v], 5.0f);
-                fx.dblPan[(size_t) v] = value (t.dblPan[b][s][v], 5.0f);
-                fx.dblDet[(size_t) v] = value (t.dblDet[b][s][v], 5.0f);
+                fx.dblGain[(size_t) v] = value (t.dblGain[b][s][v], dblGainRow.def);
+                fx.dblPan[(size_t) v] = value (t.dblPan[b][s][v], dblPanRow.def);
+                fx.dblDet[(size_t) v] = value (t.dblDet[b][s][v], dblDetRow.def);
             }
-            fx.dblMix = value (t.dblMix[b][s], 5.0f);
-
-            fx.harm.harmInterval = value (t.harmInterval[b][s], 12.0f);
-            fx.harm.harmMode = nearest (t.harmMode[b][s], 0, 7);
-            fx.harm.harmDetune = value (t.harmDetune[b][s], 5.0f);
-            fx.harm.harmMix = value (t.harmMix[b][s], 5.0f);
-
-            fx.stu.stuPattern = t.stuPattern[b][s] != nullptr
-                                    ? juce::jlimit (0, 15, (int) (mv (t.stuPattern[b][s]) - 1.0f))
-                                    : 0;
-            fx.stu.stuRate = value (t.stuRate[b][s], 5.0f);
-            fx.stu.stuMix = value (t.stuMix[b][s], 5.0f);
-            fx.stu.stuSync = flag (t.stuSync[b][s], true);
-
-            fx.panRate = value (t.panRate[b][s], 5.0f);
-            fx.panDepth = value (t.panDepth[b][s], 5.0f);
-            fx.panSpread = value (t.panSpread[b][s], 5.0f);
-            fx.panMix = value (t.panMix[b][s], 5.0f);
-            fx.panShape = nearest (t.panShape[b][s], 0, 5);
-            fx.panSync = flag (t.panSync[b][s], false);
-
-            fx.compThresh = value (t.compThresh[b][s], 5.0f);
-            fx.compRatio = value (t.compRatio[b][s], 3.0f);
-            fx.compGate = value (t.compGate[b][s], 0.0f);
-            fx.compMakeup = value (t.compMakeup[b][s], 5.0f);
-            fx.compFast = flag (t.compFast[b][s], false);
-
-            fx.sdelayL = value (t.sdelayL[b][s], 0.0f);
-            fx.sdelayR = value (t.sdelayR[b][s], 0.0f);
-            fx.sdelayMix = value (t.sdelayMix[b][s], 10.0f);
-
-            fx.flng.flngRate = value (t.flngRate[b][s], 3.0f);
-            fx.flng.flngDepth = value (t.flngDepth[b][s], 5.0f);
-            fx.flng.flngFeedback = value (t.flngFeedback[b][s], 5.0f);
-            fx.flng.flngMix = value (t.flngMix[b][s], 5.0f);
-            fx.flng.flngShape = nearest (t.flngShape[b][s], 0, 5);
-            fx.flng.flngSync = flag (t.flngSync[b][s], false);
-
-            fx.phs.phsRate = value (t.phsRate[b][s], 3.0f);
-            fx.phs.phsDepth = value (t.phsDepth[b][s], 7.0f);
-            fx.phs.phsFeedback = value (t.phsFeedback[b][s], 5.0f);
-            fx.phs.phsMix = value (t.phsMix[b][s], 5.0f);
-            fx.phs.phsShape = nearest (t.phsShape[b][s], 0, 5);
-            fx.phs.phsSync = flag (t.phsSync[b][s], false);
-            fx.phs.phsManual = flag (t.phsManual[b][s], false);
-
-            fx.gran.granSize = value (t.granSize[b][s], 5.0f);
-            fx.gran.granScatter = value (t.granScatter[b][s], 3.0f);
-            fx.gran.granPitch = value (t.granPitch[b][s], 24.0f);
-            fx.gran.granMix = value (t.granMix[b][s], 7.0f);
-            fx.gran.granFreeze = flag (t.granFreeze[b][s], false);
-            fx.gran.granChordMode = nearest (t.granChordMode[b][s], 0, 12);
-
-            fx.convWidth = value (t.convWidth[b][s], 5.0f);
-            fx.convMix = value (t.convMix[b][s], 5.0f);
-            fx.envAttack = value (t.envAttack[b][s], 5.0f);
-            fx.envSustain = value (t.envSustain[b][s], 8.0f);
-            fx.envMix = value (t.envMix[b][s], 10.0f);
         }
     }
 

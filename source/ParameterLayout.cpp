@@ -70,12 +70,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout MultibandFXProcessor::create
 {
     Layout layout;
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "xoverLM", 0 }, "low/mid freq",
-                                                             juce::NormalisableRange<float> (80.0f, 4000.0f, 0.001f), 500.0f));
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { "xoverMH", 0 }, "mid/high freq",
-                                                             juce::NormalisableRange<float> (500.0f, 18000.0f, 0.001f), 3000.0f));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "slopeLM", 0 }, "lm slope", 0, 7, 3));
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { "slopeMH", 0 }, "mh slope", 0, 7, 3));
+    for (const auto& row : params::globalRows)
+        layout.add (makeParameter (row.id, row.hostName, row.kind, row.min, row.max, row.def));
 
     for (int band = 0; band < params::numBands; ++band)
         for (const auto& row : params::bandRows)

@@ -5,7 +5,7 @@
 namespace
 {
 constexpr int subBlockSize = 64;
-constexpr double maxLockWaitSeconds = 50.0e-6;
+constexpr double minLockWaitSeconds = 50.0e-6;
 
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
@@ -46,12 +46,14 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     // Slot edits and restores hold the lock for a few copies only: a block that meets one tries
-    // again for that long instead of playing silence, and never waits for more.
+    // again rather than play silence. It waits a quarter of its own duration at most (a little
+    // longer for tiny blocks), which covers an editing thread the system paused while holding it.
     bool locked = lock.tryEnter();
     if (! locked)
     {
+        const double waitSeconds = juce::jmax (minLockWaitSeconds, 0.25 * numSamples / juce::jmax (1.0, sampleRate));
         const auto giveUp = juce::Time::getHighResolutionTicks()
-                          + juce::Time::secondsToHighResolutionTicks (maxLockWaitSeconds);
+                          + juce::Time::secondsToHighResolutionTicks (waitSeconds);
         while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() < giveUp)
             std::this_thread::yield();
     }

@@ -2,21 +2,9 @@
 
 namespace
 {
-// The order in which a swap notifies the host.
-constexpr const char* kVoiceParamPrefixes[] = { "dblGain", "dblPan", "dblDet" };
-
-constexpr const char* kSlotParamPrefixes[] = {
-    "wfGain", "wfFold", "wfMix", "rvMix", "rvLen", "rvMod", "rvMode", "chDetune", "chMix", "chVoices",
-    "satDrive", "satMix", "dlyTime", "dlyFb", "dlyMod", "dlyMix", "dlyLoop", "digRate", "digBits", "digMix",
-    "dblMix", "harmInterval", "harmDetune", "harmMix", "harmMode", "stuRate", "stuMix", "stuSync", "stuPattern",
-    "panRate", "panDepth", "panSpread", "panMix", "panShape", "panSync", "compThresh", "compRatio", "compGate",
-    "compMakeup", "compFast", "sdelayL", "sdelayR", "sdelayMix", "flngRate", "flngDepth", "flngFeedback",
-    "flngMix", "flngShape", "flngSync", "phsRate", "phsDepth", "phsFeedback", "phsMix", "phsShape", "phsSync",
-    "phsManual", "granSize", "granScatter", "granPitch", "granMix", "granFreeze", "granChordMode", "convIR",
-    "convDecay", "convWidth", "convMix", "convRev", "envAttack", "envSustain", "envMix"
-};
-
-static_assert (std::size (kSlotParamPrefixes) + std::size (kVoiceParamPrefixes) * params::numVoices
+// A swap notifies the host voice by voice first, then of the others in layout order.
+static_assert (std::size (params::slotHeadRows) + std::size (params::slotTailRows)
+                   + std::size (params::slotVoiceRows) * params::numVoices
                == params::paramsPerSlot);
 
 bool isSlotIndex (int band, int slot) noexcept
@@ -93,13 +81,15 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
 
     // The values and attachments move first, without the lock: hosts hear of every value, which
     // can take a while. Until the types follow, the glide moves the playing effects smoothly.
-    for (const char* prefix : kVoiceParamPrefixes)
+    for (const auto& row : params::slotVoiceRows)
         for (int v = 0; v < params::numVoices; ++v)
-            swapPair (fxParamId (prefix, bandA, slotA) + "v" + juce::String (v),
-                      fxParamId (prefix, bandB, slotB) + "v" + juce::String (v));
+            swapPair (fxParamId (row.prefix, bandA, slotA) + "v" + juce::String (v),
+                      fxParamId (row.prefix, bandB, slotB) + "v" + juce::String (v));
 
-    for (const char* prefix : kSlotParamPrefixes)
-        swapPair (fxParamId (prefix, bandA, slotA), fxParamId (prefix, bandB, slotB));
+    for (const auto rows : { std::span<const params::SlotRow> (params::slotHeadRows),
+                              std::span<const params::SlotRow> (params::slotTailRows) })
+        for (const auto& row : rows)
+            swapPair (fxParamId (row.prefix, bandA, slotA), fxParamId (row.prefix, bandB, slotB));
 
     const auto tables = buildParamTables();
     const auto modTable = std::make_unique<ModTable> (buildMods());

@@ -45,7 +45,7 @@ struct StuParams
 
 struct FlangerParams
 {
-    float flngRate = 3.0f;
+    float flngRate = 0.0f;
     float flngDepth = 5.0f;
     float flngFeedback = 5.0f;
     float flngMix = 5.0f;
@@ -55,7 +55,7 @@ struct FlangerParams
 
 struct PhaserParams
 {
-    float phsRate = 3.0f;
+    float phsRate = 0.0f;
     float phsDepth = 7.0f;
     float phsFeedback = 5.0f;
     float phsMix = 5.0f;
@@ -67,24 +67,26 @@ struct PhaserParams
 struct GranularParams
 {
     float granSize = 5.0f;
-    float granScatter = 3.0f;
-    float granMix = 7.0f;
+    float granScatter = 0.0f;
+    float granMix = 5.0f;
     float granPitch = 24.0f;
     bool granFreeze = false;
     int granChordMode = 0;
 };
 
 // One slot's parameters for one sub-block. Fields marked "knob" arrive unconverted, in knob units.
+// A default record holds what the snapshot makes of every parameter at its default (the
+// snapshot checks this against the parameter table when it is compiled).
 struct FxParams
 {
     int type = fxNone;
 
-    float wfGain = 0.0f, wfFold = 0.5f, wfMix = 1.0f;
-    float rvMix = 0.3f, rvLen = 1.5f, rvMod = 0.2f;
+    float wfGain = 0.0f, wfFold = 0.0f, wfMix = 0.0f;
+    float rvMix = 0.0f, rvLen = 0.1f, rvMod = 0.0f;
     int rvMode = 0;
-    float chDetune = 0.3f, chMix = 0.5f;
-    float satDrive = 0.0f, satMix = 1.0f;
-    float dlyTime = 5.0f;   // knob
+    float chDetune = 0.0f, chMix = 0.0f;
+    float satDrive = 0.0f, satMix = 0.0f;
+    float dlyTime = 0.0f;   // knob
     float dlyFb = 0.0f, dlyMod = 0.0f, dlyMix = 0.0f;
     bool dlyLoop = false;
     float digRate = 0.0f, digBits = 0.0f, digMix = 0.0f;
@@ -97,11 +99,11 @@ struct FxParams
     HarmParams harm;
     StuParams stu;
 
-    float panRate = 5.0f, panDepth = 5.0f, panSpread = 5.0f, panMix = 5.0f;   // knob
+    float panRate = 0.0f, panDepth = 5.0f, panSpread = 5.0f, panMix = 5.0f;   // knob
     int panShape = 0;
     bool panSync = false;
 
-    float compThresh = 5.0f, compRatio = 5.0f, compGate = 0.0f, compMakeup = 5.0f;   // knob
+    float compThresh = 5.0f, compRatio = 3.0f, compGate = 0.0f, compMakeup = 5.0f;   // knob
     bool compFast = false;
 
     float sdelayL = 0.0f, sdelayR = 0.0f, sdelayMix = 10.0f;   // knob
@@ -116,7 +118,7 @@ struct FxParams
 
 struct BandParams
 {
-    float level = 1.0f;   // knob units, 0..11
+    float level = 10.0f;   // knob units, 0..11
     bool mute = false;
     bool solo = false;
     std::array<FxParams, 5> fx {};

@@ -10,6 +10,7 @@
 namespace
 {
 constexpr float twoPi = 6.2831855f;
+constexpr double twoPiD = 2.0 * std::numbers::pi;
 constexpr float piF = 3.1415927f;
 
 // Keeps NaN and infinity out of the rings: one bad input must not echo on.
@@ -50,16 +51,18 @@ double sweepFrequency (float rate, bool sync, double bpm) noexcept
     return 2.0 * (double) rate * (double) rate + 0.02;
 }
 
-float advancePhase (float phase, double freq, float sampleRate) noexcept
+// The phase is kept in double: at the slowest rates a step is a few millionths of a radian,
+// which single precision rounds away by several percent near the top of the cycle.
+double advancePhase (double phase, double freq, float sampleRate) noexcept
 {
-    auto next = (float) ((double) phase + freq * 2.0 * std::numbers::pi / (double) sampleRate);
+    auto next = phase + freq * twoPiD / (double) sampleRate;
 
-    if (next > twoPi)
-        next -= twoPi;
+    if (next > twoPiD)
+        next -= twoPiD;
 
     // An absurd host tempo can step more than a cycle per sample.
-    if (! (next >= 0.0f && next <= twoPi))
-        next = std::isfinite (next) ? std::fmod (std::abs (next), twoPi) : 0.0f;
+    if (! (next >= 0.0 && next <= twoPiD))
+        next = std::isfinite (next) ? std::fmod (std::abs (next), twoPiD) : 0.0;
 
     return next;
 }
@@ -203,13 +206,13 @@ float FlangerEngine::process (float x, float sampleRate, const FlangerParams& pa
 
     const double freq = sweepFrequency (params.flngRate, params.flngSync, bpm);
     phase = advancePhase (phase, freq, sampleRate);
-    const float u = phase / twoPi;
+    const auto u = (float) (phase / twoPiD);
 
     float w;
     switch (params.flngShape)
     {
         case 0:  w = triangle (u); break;
-        case 1:  w = std::sin (phase); break;
+        case 1:  w = (float) std::sin (phase); break;
         case 2:  w = square (u); break;
         case 4:  w = 2.0f * u - 1.0f; break;
         case 5:  w = 1.0f - 2.0f * u; break;
@@ -268,13 +271,13 @@ float PhaserEngine::process (float x, float sampleRate, const PhaserParams& para
     {
         const double freq = sweepFrequency (params.phsRate, params.phsSync, bpm);
         phase = advancePhase (phase, freq, sampleRate);
-        const float u = phase / twoPi;
+        const auto u = (float) (phase / twoPiD);
 
         float s;
         switch (params.phsShape)
         {
             case 0:  s = u < 0.5f ? 2.0f * u : 2.0f - 2.0f * u; break;
-            case 1:  s = (std::sin (phase) + 1.0f) * 0.5f; break;
+            case 1:  s = ((float) std::sin (phase) + 1.0f) * 0.5f; break;
             case 2:  s = (square (u) + 1.0f) * 0.5f; break;
             case 4:  s = u; break;
             case 5:  s = 1.0f - u; break;

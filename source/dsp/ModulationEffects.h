@@ -47,7 +47,7 @@ public:
     int mask = 0;
     // Tests only: the ring at its longest, the reference a shortened ring must match.
     bool fullSizeRing = false;
-    float phase = 0.0f;
+    double phase = 0.0;   // sweep, radians
     float randomTarget = 0.0f;
     float randomSmoothed = 0.0f;
     int randomCounter = 0;
@@ -63,7 +63,7 @@ public:
 
     float x1[8] {};
     float y1[8] {};
-    float phase = 0.0f;
+    double phase = 0.0;   // sweep, radians
     float feedback = 0.0f;
     float randomTarget = 0.0f;
     float randomSmoothed = 0.0f;

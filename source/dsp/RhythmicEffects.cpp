@@ -13,7 +13,6 @@ inline float limit (float v, float lo, float hi) noexcept
     return v > hi ? hi : (v >= lo ? v : lo);
 }
 
-constexpr float twoPi = 6.2831855f;
 } // namespace
 
 const std::uint8_t StutterEngine::PATTERNS[numPatterns][8] {
@@ -161,13 +160,14 @@ StereoSample PannerEffect::process (float left, float right, float sampleRate, c
     else
         f = 2.0 * (double) p.panRate * (double) p.panRate + 0.02;
 
-    panPhase = (float) ((double) panPhase + f * 6.283185307179586 / (double) sampleRate);
-    if (panPhase > twoPi)
-        panPhase -= twoPi;
-    if (! (panPhase <= twoPi))
-        panPhase = 0.0f;
+    constexpr double twoPiD = 6.283185307179586;
+    panPhase += f * twoPiD / (double) sampleRate;
+    if (panPhase > twoPiD)
+        panPhase -= twoPiD;
+    if (! (panPhase >= 0.0 && panPhase <= twoPiD))
+        panPhase = std::isfinite (panPhase) ? std::fmod (std::abs (panPhase), twoPiD) : 0.0;
 
-    const float u = panPhase / twoPi;
+    const auto u = (float) (panPhase / twoPiD);
     const float triangle = u < 0.5f ? 4.0f * u - 1.0f : 3.0f - 4.0f * u;
 
     float v = triangle;
@@ -177,7 +177,7 @@ StereoSample PannerEffect::process (float left, float right, float sampleRate, c
             v = std::tanh (8.0f * triangle) / std::tanh (8.0f);
             break;
         case 2:
-            v = std::sin (panPhase);
+            v = (float) std::sin (panPhase);
             break;
         case 3:
         {

@@ -54,7 +54,7 @@ public:
     void reset() {}   // the panner holds no audio history
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
-    float panPhase = 0.0f;
+    double panPhase = 0.0;   // radians; double, as a slow rate's step is tiny
     float panTarget = 0.0f;
     float panRandom = 0.0f;
     int panCounter = 0;

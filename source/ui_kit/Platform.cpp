@@ -183,6 +183,15 @@ void revealFolder (const juce::File& folder)
 bool systemAsksToReduceMotion()
 {
 #if JUCE_LINUX || JUCE_BSD
+    // Desktop settings watch for changes over the session bus; with no bus running, GLib would
+    // start one (dbus-launch). A desktop session always has its bus, so without one: no request.
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    const bool hasSessionBus
+        = juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {}).isNotEmpty()
+          || (juce::File::isAbsolutePath (runtime) && juce::File (runtime).getChildFile ("bus").exists());
+    if (! hasSessionBus)
+        return false;
+
     static Gio gio;
     if (! gio.ready())
         return false;

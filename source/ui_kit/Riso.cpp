@@ -32,7 +32,9 @@ const juce::PathStrokeType& roughStroke()
     return stroke;
 }
 
-juce::Image makeGrain (bool light)
+} // namespace
+
+juce::Image buildGrainTile (bool light)
 {
     const juce::Colour pink (light ? 0xffff4fa3u : 0xffff6db4u);
     const juce::Colour key (light ? 0xff24263au : 0xffece6d8u);
@@ -70,6 +72,8 @@ juce::Image makeGrain (bool light)
     return image;
 }
 
+namespace
+{
 void fillWithTile (juce::Graphics& g, const juce::Path& shape, const juce::Image& tile)
 {
     g.setFillType (juce::FillType (tile, juce::AffineTransform::scale (0.25f)));
@@ -257,7 +261,7 @@ const juce::Image& grainTile (bool light)
     static juce::Image tiles[2];
     auto& tile = tiles[light ? 1 : 0];
     if (! tile.isValid())
-        tile = makeGrain (light);
+        tile = buildGrainTile (light);
     return tile;
 }
 

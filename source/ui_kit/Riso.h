@@ -29,6 +29,8 @@ void menuBackground (juce::Graphics& g, int w, int h, const Palette& palette);
 
 // The 1024 x 1024 paper grain of one look, made once per process.
 const juce::Image& grainTile (bool light);
+// Makes a new grain tile (what grainTile makes once and keeps).
+juce::Image buildGrainTile (bool light);
 
 void textEditorOutline (juce::Graphics& g, int w, int h, juce::TextEditor& editor, const Palette& palette);
 

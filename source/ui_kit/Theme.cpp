@@ -121,7 +121,7 @@ juce::Colour& tokenColour (Palette& palette, int i)
     const auto& rows = tokens();
     if (i < (int) rows.size())
         return palette.*(rows[(size_t) juce::jmax (0, i)].field);
-    return palette.accent[i == (int) rows.size() ? 0 : 1];
+    return palette.accent[(size_t) juce::jlimit (0, 2, i - (int) rows.size())];
 }
 
 const juce::Colour& tokenColour (const Palette& palette, int i)

@@ -383,7 +383,7 @@ TEST (Phaser, CornerFollowsTheShapesAndManualRange)
     for (const auto& c : cases)
     {
         PhaserEngine phaser;
-        phaser.phase = c.u * 6.2831855f;
+        phaser.phase = (double) c.u * 2.0 * pi;
         const PhaserParams p { c.rate, 10.0f, 5.0f, 10.0f, c.shape, false, c.manual };
         const float first = phaser.process (1.0f, 48000.0f, p, 0.0);
 
@@ -420,33 +420,44 @@ TEST (Phaser, CornerStaysBelowNyquistAtLowRates)
 }
 
 //==============================================================================
-TEST (ModulationSweep, RateFromKnobAndTempo)
+// Counted over whole cycles, the slowest and fastest free and synced rates hold within 0.1 %.
+TEST (ModulationSweep, RatesHoldOverWholeCycles)
 {
-    struct Case { bool sync; double bpm; float rate; double hz; };
+    struct Case { bool sync; double bpm; float rate; float sampleRate; double hz; };
     const Case cases[] = {
-        { true, 120.0, 5.0f, 2.0 },                                // one cycle per beat
-        { true, 120.0, 0.0f, 2.0 / std::pow (2.0, 2.5) },          // about 5.66 beats
-        { true, 120.0, 10.0f, 2.0 / std::pow (2.0, -2.5) },        // about 0.177 beat
-        { true, 90.0, 7.0f, 1.5 / std::pow (2.0, -1.0) },
-        { true, 0.0, 5.0f, 50.02 },                                // no tempo: free rate
-        { false, 120.0, 5.0f, 50.02 },
-        { false, 0.0, 0.0f, 0.02 },
-        { false, 0.0, 10.0f, 200.02 },
+        { false, 0.0, 0.0f, 48000.0f, 0.02 },                      // the slowest free rate
+        { false, 0.0, 0.0f, 192000.0f, 0.02 },
+        { false, 0.0, 10.0f, 44100.0f, 200.02 },                   // the fastest
+        { true, 120.0, 0.0f, 48000.0f, 2.0 / std::pow (2.0, 2.5) },  // about 5.66 beats
+        { true, 30.0, 0.0f, 96000.0f, 0.5 / std::pow (2.0, 2.5) },
+        { true, 120.0, 10.0f, 48000.0f, 2.0 / std::pow (2.0, -2.5) }, // about 0.177 beat
+        { true, 120.0, 5.0f, 48000.0f, 2.0 },                      // one cycle per beat
+        { true, 0.0, 5.0f, 48000.0f, 50.02 },                      // no tempo: free rate
     };
 
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (testing::Message() << "sync " << c.sync << " bpm " << c.bpm << " rate " << c.rate << " at " << c.sampleRate);
         FlangerEngine flanger;
         flanger.prepare();
         PhaserEngine phaser;
         const FlangerParams fp { c.rate, 5.0f, 5.0f, 5.0f, 0, c.sync };
         const PhaserParams pp { c.rate, 5.0f, 5.0f, 5.0f, 0, c.sync, false };
-        flanger.process (0.0f, 48000.0f, fp, c.bpm);
-        phaser.process (0.0f, 48000.0f, pp, c.bpm);
 
-        const double expected = c.hz * 2.0 * pi / 48000.0;
-        EXPECT_NEAR (flanger.phase / expected, 1.0, 1.0e-6) << c.sync << " " << c.bpm << " " << c.rate;
-        EXPECT_NEAR (phaser.phase / expected, 1.0, 1.0e-6) << c.sync << " " << c.bpm << " " << c.rate;
+        const auto samples = (long) (c.sampleRate * std::max (1.0, 1.25 / c.hz));
+        long flangerWraps = 0, phaserWraps = 0;
+        for (long i = 0; i < samples; ++i)
+        {
+            const double f = flanger.phase, ph = phaser.phase;
+            flanger.process (0.0f, c.sampleRate, fp, c.bpm);
+            phaser.process (0.0f, c.sampleRate, pp, c.bpm);
+            flangerWraps += flanger.phase < f ? 1 : 0;
+            phaserWraps += phaser.phase < ph ? 1 : 0;
+        }
+
+        const double seconds = (double) samples / c.sampleRate;
+        EXPECT_NEAR ((flangerWraps + flanger.phase / (2.0 * pi)) / seconds, c.hz, c.hz * 1.0e-3);
+        EXPECT_NEAR ((phaserWraps + phaser.phase / (2.0 * pi)) / seconds, c.hz, c.hz * 1.0e-3);
     }
 }
 
@@ -458,7 +469,7 @@ TEST (ModulationSweep, SyncedAtOneHundredTwentyBpmCompletesACycleEveryHalfSecond
     const auto fp = flangerParams (5.0f, 5.0f, 5.0f, 5.0f, 0, true);
     const auto pp = phaserParams (5.0f, 5.0f, 5.0f, 5.0f, 0, true);
 
-    auto distance = [] (float phase, double target)
+    auto distance = [] (double phase, double target)
     {
         const double d = std::fmod (std::abs ((double) phase - target), 2.0 * pi);
         return std::min (d, 2.0 * pi - d);
@@ -482,7 +493,7 @@ TEST (ModulationSweep, SyncedAtOneHundredTwentyBpmCompletesACycleEveryHalfSecond
 
     // Both channels share one sweep, and reset leaves it where it was.
     EXPECT_EQ (flanger.flangerL.phase, flanger.flangerR.phase);
-    const float before = phaser.phaserL.phase;
+    const double before = phaser.phaserL.phase;
     flanger.reset();
     phaser.reset();
     EXPECT_EQ (phaser.phaserL.phase, before);

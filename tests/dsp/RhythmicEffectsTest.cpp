@@ -236,35 +236,36 @@ TEST (StutterEffect, UnpreparedPassesThrough)
     EXPECT_EQ (out.right, -0.6f);
 }
 
+// Counted over whole cycles, the slowest and fastest free and synced rates hold within 0.1 %.
 TEST (PannerEffect, RatesFreeAndSynced)
 {
-    struct Case { bool sync; float rate; double bpm; double hz; };
+    struct Case { bool sync; float rate; double bpm; float sampleRate; double hz; };
     const Case cases[] {
-        { true, 5.0f, 120.0, 2.0 },     // one cycle per beat
-        { true, 7.0f, 120.0, 4.0 },
-        { true, 3.0f, 120.0, 1.0 },
-        { true, 0.0f, 90.0, 1.5 / std::pow (2.0, 2.5) },
-        { true, 5.0f, 0.0, 50.02 },     // no tempo: free
-        { false, 10.0f, 120.0, 200.02 },
-        { false, 5.0f, 120.0, 50.02 },
-        { false, 0.0f, 120.0, 0.02 },
+        { true, 5.0f, 120.0, sr, 2.0 },     // one cycle per beat
+        { true, 7.0f, 120.0, sr, 4.0 },
+        { true, 0.0f, 90.0, sr, 1.5 / std::pow (2.0, 2.5) },
+        { true, 10.0f, 120.0, sr, 2.0 / std::pow (2.0, -2.5) },
+        { true, 5.0f, 0.0, sr, 50.02 },     // no tempo: free
+        { false, 10.0f, 120.0, 44100.0f, 200.02 },
+        { false, 0.0f, 120.0, sr, 0.02 },   // the slowest
+        { false, 0.0f, 120.0, 192000.0f, 0.02 },
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "sync " << c.sync << " rate " << c.rate << " bpm " << c.bpm);
+        SCOPED_TRACE (testing::Message() << "sync " << c.sync << " rate " << c.rate << " bpm " << c.bpm << " at " << c.sampleRate);
         PannerEffect fx;
         const auto p = pannerParams (c.rate, 5.0f, 5.0f, 5.0f, 0, c.sync);
-        const int n = 2 * (int) sr;
-        int wraps = 0;
-        for (int i = 0; i < n; ++i)
+        const auto n = (long) (c.sampleRate * std::max (1.0, 1.25 / c.hz));
+        long wraps = 0;
+        for (long i = 0; i < n; ++i)
         {
-            const float before = fx.panPhase;
-            fx.process (0.5f, 0.5f, sr, p, c.bpm);
+            const double before = fx.panPhase;
+            fx.process (0.5f, 0.5f, c.sampleRate, p, c.bpm);
             wraps += fx.panPhase < before ? 1 : 0;
         }
-        const double cycles = wraps + fx.panPhase / 6.2831855;
-        EXPECT_NEAR (cycles / 2.0, c.hz, c.hz * 2.0e-3);
+        const double cycles = (double) wraps + fx.panPhase / 6.283185307179586;
+        EXPECT_NEAR (cycles / ((double) n / c.sampleRate), c.hz, c.hz * 1.0e-3);
     }
 }
 

@@ -14,47 +14,103 @@ struct Expected
     float min, max, def;
 };
 
-// The whole table, rebuilt independently of the layout code from the documented rules.
+struct Row
+{
+    const char* prefix;
+    params::Kind kind;
+    float min, max, def;
+};
+
+constexpr auto knob = params::Kind::knob, real = params::Kind::floating, whole = params::Kind::integer,
+               onOff = params::Kind::boolean;
+
+// The 82 rows of one slot as the documented layout gives them, typed here rather than taken
+// from the rows under test. The doubler's three voice rows stand where voice 0 starts.
+const Row slotHead[] = {
+    { "wfGain", knob, 0, 10, 0 },      { "wfFold", knob, 0, 10, 0 },    { "wfMix", knob, 0, 10, 0 },
+    { "rvMix", knob, 0, 10, 0 },       { "rvLen", knob, 0, 10, 0 },     { "rvMod", knob, 0, 10, 0 },
+    { "rvMode", real, 0, 2, 0 },       { "chVoices", whole, 1, 8, 1 },  { "chDetune", knob, 0, 10, 0 },
+    { "chMix", knob, 0, 10, 0 },       { "satDrive", knob, 0, 10, 0 },  { "satMix", knob, 0, 10, 0 },
+    { "dlyTime", knob, 0, 10, 0 },     { "dlyFb", knob, 0, 10, 0 },     { "dlyMod", knob, 0, 10, 0 },
+    { "dlyMix", knob, 0, 10, 0 },      { "dlyLoop", onOff, 0, 1, 0 },   { "digRate", knob, 0, 10, 0 },
+    { "digBits", knob, 0, 10, 0 },     { "digMix", knob, 0, 10, 0 },
+};
+const Row slotVoice[] = { { "dblGain", knob, 0, 10, 0 }, { "dblPan", knob, 0, 10, 5 }, { "dblDet", knob, 0, 10, 5 } };
+const Row slotTail[] = {
+    { "dblMix", knob, 0, 10, 5 },         { "harmInterval", real, 0, 24, 12 }, { "harmDetune", knob, 0, 10, 5 },
+    { "harmMix", knob, 0, 10, 5 },        { "harmMode", whole, 0, 7, 0 },      { "stuRate", knob, 0, 10, 5 },
+    { "stuPattern", whole, 1, 16, 1 },    { "stuMix", knob, 0, 10, 5 },        { "stuSync", onOff, 0, 1, 1 },
+    { "panRate", knob, 0, 10, 0 },        { "panDepth", knob, 0, 10, 5 },      { "panSpread", knob, 0, 10, 5 },
+    { "panMix", knob, 0, 10, 5 },         { "panShape", whole, 0, 5, 0 },      { "panSync", onOff, 0, 1, 0 },
+    { "compThresh", knob, 0, 10, 5 },     { "compRatio", knob, 0, 10, 3 },     { "compGate", knob, 0, 10, 0 },
+    { "compMakeup", knob, 0, 10, 5 },     { "compFast", onOff, 0, 1, 0 },      { "sdelayL", knob, 0, 10, 0 },
+    { "sdelayR", knob, 0, 10, 0 },        { "sdelayMix", knob, 0, 10, 10 },    { "flngRate", knob, 0, 10, 0 },
+    { "flngDepth", knob, 0, 10, 5 },      { "flngFeedback", knob, 0, 10, 5 },  { "flngMix", knob, 0, 10, 5 },
+    { "flngShape", whole, 0, 5, 0 },      { "flngSync", onOff, 0, 1, 0 },      { "phsRate", knob, 0, 10, 0 },
+    { "phsDepth", knob, 0, 10, 7 },       { "phsFeedback", knob, 0, 10, 5 },   { "phsMix", knob, 0, 10, 5 },
+    { "phsShape", whole, 0, 5, 0 },       { "phsSync", onOff, 0, 1, 0 },       { "phsManual", onOff, 0, 1, 0 },
+    { "granSize", knob, 0, 10, 5 },       { "granScatter", knob, 0, 10, 0 },   { "granPitch", real, 0, 48, 24 },
+    { "granMix", knob, 0, 10, 5 },        { "granFreeze", onOff, 0, 1, 0 },    { "granChordMode", whole, 0, 12, 0 },
+    { "convIR", whole, 0, 127, 0 },       { "convDecay", knob, 0, 10, 10 },    { "convWidth", knob, 0, 10, 5 },
+    { "convMix", knob, 0, 10, 5 },        { "convRev", onOff, 0, 1, 0 },       { "envAttack", knob, 0, 10, 0 },
+    { "envSustain", knob, 0, 10, 10 },    { "envMix", knob, 0, 10, 0 },
+};
+
+struct NamedRow
+{
+    const char* name;
+    const char* word;
+    params::Kind kind;
+    float min, max, def;
+};
+
+const NamedRow bandTable[] = {
+    { "bandLevel", " level", real, 0, 11, 10 },           { "bandMute", " mute", onOff, 0, 1, 0 },
+    { "bandSolo", " solo", onOff, 0, 1, 0 },              { "bandCompThresh", " comp thresh", real, -60, 0, -20 },
+    { "bandCompMakeup", " comp makeup", real, 0, 20, 0 }, { "bandCompOn", " comp on", onOff, 0, 1, 0 },
+    { "bandCompSC", " comp sc", onOff, 0, 1, 0 },
+};
+
 std::vector<Expected> expectedTable()
 {
     std::vector<Expected> t;
-    t.push_back ({ "xoverLM", "low/mid freq", params::Kind::floating, 80, 4000, 500 });
-    t.push_back ({ "xoverMH", "mid/high freq", params::Kind::floating, 500, 18000, 3000 });
-    t.push_back ({ "slopeLM", "lm slope", params::Kind::integer, 0, 7, 3 });
-    t.push_back ({ "slopeMH", "mh slope", params::Kind::integer, 0, 7, 3 });
+    t.push_back ({ "xoverLM", "low/mid freq", real, 80, 4000, 500 });
+    t.push_back ({ "xoverMH", "mid/high freq", real, 500, 18000, 3000 });
+    t.push_back ({ "slopeLM", "lm slope", whole, 0, 7, 3 });
+    t.push_back ({ "slopeMH", "mh slope", whole, 0, 7, 3 });
 
     for (int b = 0; b < 3; ++b)
-        for (const auto& r : params::bandRows)
-            t.push_back ({ juce::String (r.name) + juce::String (b), "band" + juce::String (b) + r.hostWord, r.kind, r.min, r.max, r.def });
+        for (const auto& r : bandTable)
+            t.push_back ({ juce::String (r.name) + juce::String (b), "band" + juce::String (b) + r.word, r.kind, r.min, r.max, r.def });
 
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
         {
             const juce::String suffix = juce::String (b) + "_" + juce::String (s);
             const juce::String nameSuffix = " B" + juce::String (b) + " fx" + juce::String (s);
-            auto add = [&] (const params::SlotRow& r) {
+            auto add = [&] (const Row& r) {
                 t.push_back ({ r.prefix + suffix, juce::String (r.prefix).toLowerCase() + nameSuffix, r.kind, r.min, r.max, r.def });
             };
-            for (const auto& r : params::slotHeadRows)
+            for (const auto& r : slotHead)
                 add (r);
             for (int v = 0; v < 4; ++v)
-                for (const auto& r : params::slotVoiceRows)
+                for (const auto& r : slotVoice)
                     t.push_back ({ r.prefix + suffix + "v" + juce::String (v),
                                    juce::String (r.prefix).toLowerCase() + nameSuffix + juce::String (v), r.kind, r.min, r.max, r.def });
-            for (const auto& r : params::slotTailRows)
+            for (const auto& r : slotTail)
                 add (r);
         }
 
-    t.push_back ({ "volume", "volume", params::Kind::floating, -36, 6, 0 });
+    t.push_back ({ "volume", "volume", real, -36, 6, 0 });
     const char* words[] = { "shape", "rate", "sync", "depth" };
-    const params::Kind kinds[] = { params::Kind::floating, params::Kind::floating, params::Kind::boolean, params::Kind::floating };
+    const params::Kind kinds[] = { real, real, onOff, real };
     const float mins[] = { 0, 0, 0, -1 }, defs[] = { 0, 0.34f, 0, 0.5f };
     const char* ids[] = { "lfoShape", "lfoRate", "lfoSync", "lfoDepth" };
     for (int i = 0; i < 6; ++i)
         for (int k = 0; k < 4; ++k)
             t.push_back ({ ids[k] + juce::String (i), "lfo" + juce::String (i % 3) + (i < 3 ? "a " : "b ") + words[k], kinds[k], mins[k], 1, defs[k] });
     for (int i = 0; i < 6; ++i)
-        t.push_back ({ "lfoUni" + juce::String (i), "lfo" + juce::String (i % 3) + (i < 3 ? "a " : "b ") + "unipolar", params::Kind::boolean, 0, 1, 0 });
+        t.push_back ({ "lfoUni" + juce::String (i), "lfo" + juce::String (i % 3) + (i < 3 ? "a " : "b ") + "unipolar", onOff, 0, 1, 0 });
     return t;
 }
 } // namespace

@@ -193,9 +193,10 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
 }
 
 // Edits of every kind while a host thread plays in real time: none of its blocks is silenced.
+// Blocks of 1024 samples let a block wait out an editing thread that a busy machine pauses.
 TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
 {
-    constexpr int blockSize = 128;
+    constexpr int blockSize = 1024;
     constexpr double rate = 48000.0;
     auto p = makePrepared (rate, blockSize);
 

@@ -101,7 +101,7 @@ TEST_F (MotionTest, ReducedMotionLeavesTheMenuAlone)
     EXPECT_FALSE (juce::Desktop::getInstance().getAnimator().isAnimating (&window));
 }
 
-TEST_F (MotionTest, WindowDeletedBeforeTheFadeRunsIsNotTouched)
+TEST_F (MotionTest, MenuDeletedBeforeTheFadeRunsIsNotTouched)
 {
     ScopedReducedMotion reduce (false);
     auto window = std::make_unique<juce::Component>();

@@ -86,7 +86,18 @@ TEST_F (PlatformTest, LaunchPassesArgumentsWithoutAShell)
 TEST (PlatformReducedMotionTest, DesktopWithoutUserSettingsAsksForMotion)
 {
     // The tests run in a home folder of their own: no desktop setting asks for less motion,
-    // whether or not the desktop's schema is installed.
+    // whether or not the desktop's schema is installed, with or without a session bus.
+    EXPECT_FALSE (systemAsksToReduceMotion());
+
+    // A session bus that answers nobody: the desktop settings are read all the same.
+    kit_test::TempFolder runtime;
+    runtime.folder.getChildFile ("bus").replaceWithText ("");
+    const auto oldRuntime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    setenv ("XDG_RUNTIME_DIR", runtime.folder.getFullPathName().toRawUTF8(), 1);
     EXPECT_FALSE (systemAsksToReduceMotion());
     EXPECT_FALSE (systemAsksToReduceMotion());
+    if (oldRuntime.isEmpty())
+        unsetenv ("XDG_RUNTIME_DIR");
+    else
+        setenv ("XDG_RUNTIME_DIR", oldRuntime.toRawUTF8(), 1);
 }
