@@ -255,7 +255,8 @@ TEST_F (EqDisplayTest, DoubleClickAwayFromTheHandlesDoesNothing)
 {
     auto& d = display();
     setHz ("xoverLM", 400.0f);
-    d.timerCallback();
+    for (int i = 0; i < 20; ++i)
+        d.timerCallback();
     ParameterRecorder lm (param ("xoverLM")), mh (param ("xoverMH"));
     d.mouseDoubleClick (at (d, axisX (1200.0f), 40.0f, 2));
     d.timerCallback();
@@ -268,7 +269,8 @@ TEST_F (EqDisplayTest, APressStopsTheGlideAndEndsItsGesture)
 {
     auto& d = display();
     setHz ("xoverLM", 1500.0f);
-    d.timerCallback();
+    for (int i = 0; i < 20; ++i)
+        d.timerCallback();   // the handle eased onto its crossover
     ParameterRecorder lm (param ("xoverLM"));
     d.mouseDoubleClick (at (d, axisX (1500.0f), 40.0f, 2));
     d.timerCallback();
