@@ -12,7 +12,8 @@ struct TempFolder
 {
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kit-test", "", false))
+                      // A unique name: a "next free" name races with the other test processes.
+                      .getChildFile ("kit-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }
