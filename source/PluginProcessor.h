@@ -197,7 +197,8 @@ public:
     float scopeRing[4096] {};
     std::atomic<uint32_t> scopeWritten { 0 };
     uint32_t scopeRead = 0;
-    float scopeRate = 44100.0f;
+    // Written every block, read by the editor's display.
+    std::atomic<float> scopeRate { 44100.0f };
 
 private:
     // One per "convIR", "convDecay" and "convRev" of every slot: it only marks its bit.

@@ -315,7 +315,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
 
     limiter.process (outL, outR, m);
 
-    scopeRate = sr;
+    scopeRate.store (sr, std::memory_order_relaxed);
     const uint32_t written = scopeWritten.load (std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
         scopeRing[(written + (uint32_t) i) & 4095u] = outL[i];

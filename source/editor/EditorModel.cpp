@@ -169,7 +169,7 @@ std::uint32_t& EditorModel::scopeRead() const noexcept
 
 float EditorModel::scopeRate() const noexcept
 {
-    return proc->scopeRate;
+    return proc->scopeRate.load (std::memory_order_relaxed);
 }
 
 //==============================================================================

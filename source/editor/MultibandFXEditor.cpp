@@ -14,6 +14,7 @@ namespace riso = vantle::ui::riso;
 namespace
 {
 const juce::Rectangle<int> kTitleBounds { 12, 10, 440, 24 };
+const juce::Rectangle<int> kDisplayBounds { 12, 42, 800, 98 };
 const juce::Rectangle<int> kLevelKnobBounds { 826, 68, 48, 57 };
 const juce::Rectangle<int> kSignatureBounds { 772, 709, 100, 14 };
 const juce::Rectangle<float> kOutputPanel { 820.0f, 42.0f, 60.0f, 98.0f };
@@ -78,6 +79,7 @@ void MultibandFXEditor::Content::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
+      eqDisplay (EditorModel (p)),
       processor (p),
       model (p),
       presets (model),
@@ -114,9 +116,11 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
+    eqDisplay.setTooltip ("drag a band edge to move its crossover. drag the middle band to move both");
     presetBar.showResetButton ("every setting back to its default, and every effect removed");
     presetBar.onReset = [this] { resetAll(); };
 
+    content.addAndMakeVisible (eqDisplay);
     for (auto& strip : bands)
         content.addAndMakeVisible (*strip);
     content.addAndMakeVisible (levelKnob);
@@ -202,6 +206,7 @@ void MultibandFXEditor::resized()
     titleView.setBounds (kTitleBounds);
     presetBar.setBounds (680, 15, 200, 16);
     palettePanel.setBounds (12, 42, 536, 185);
+    eqDisplay.setBounds (kDisplayBounds);
     levelKnob.setBounds (kLevelKnobBounds);
     for (int b = 0; b < 3; ++b)
         bands[(size_t) b]->setBounds (12 + 292 * b, 148, 284, 553);

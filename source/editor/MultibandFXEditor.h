@@ -11,6 +11,7 @@
 #include "editor/EditorModel.h"
 #include "editor/knob/QuibKnob.h"
 #include "editor/preset_bar/KestrunePresets.h"
+#include "editor/spectrum/EqDisplay.h"
 #include "ui_kit/KeepOnScreen.h"
 #include "ui_kit/PalettePanel.h"
 #include "ui_kit/PresetBar.h"
@@ -85,6 +86,7 @@ public:
     // The master level's value text.
     static juce::String levelText (double value);
 
+    EqDisplay eqDisplay;
     // LFO assign mode: 0 off, 1..6 the LFO whose assignment clicks are active.
     int assignLfo = 0;
     MultibandFXProcessor& processor;

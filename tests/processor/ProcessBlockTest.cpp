@@ -294,7 +294,7 @@ TEST (ProcessBlock, SpectrumRingWrapsPastTwoToTheThirtySecond)
     EXPECT_EQ (p->scopeWritten.load(), 54u);
     for (uint32_t k = 0; k < 64; ++k)
         EXPECT_EQ (p->scopeRing[(0xffffffffu - 9u + k) & 4095u], out.left[k]);
-    EXPECT_EQ (p->scopeRate, 48000.0f);
+    EXPECT_EQ (p->scopeRate.load(), 48000.0f);
 }
 
 TEST (ProcessBlock, HostPositionSetsTheTempo)

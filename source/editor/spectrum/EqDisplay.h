@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "editor/EditorModel.h"
+#include "ui_kit/Grain.h"
+
+// The strip at the top of the editor: the live spectrum of the left output, the three bands as
+// hills that follow their levels, and the two crossover handles, dragged, reset by a double-click
+// glide and attached to LFOs in the editor's assign mode. Message thread, except
+// parameterChanged.
+class EqDisplay : public juce::Component,
+                  public juce::SettableTooltipClient,
+                  public juce::AudioProcessorValueTreeState::Listener,
+                  public juce::AsyncUpdater,
+                  public juce::Timer
+{
+public:
+    explicit EqDisplay (EditorModel model);
+    ~EqDisplay() override;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+    void timerCallback() override;
+
+    // Ends whichever crossover gestures are open.
+    void endGesture();
+    void drawBand (juce::Graphics& g, int band, float xLM, float xMH, bool highlight, float level);
+
+    // The logarithmic axis, 20 Hz to 20 kHz across a width.
+    static float xForFrequency (float hz, float width);
+    static float frequencyForX (float x, float width);
+    // The handle readout: "500 hz", "1.20 khz".
+    static juce::String readoutText (float hz);
+    // Where a handle's crossover is now: the live frequency while an LFO moves it, else the
+    // parameter's value.
+    float handleFrequency (int handle) const;
+
+    static constexpr int timerMs = 30;
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int numBins = fftSize / 2;
+    static constexpr float decay = 0.9f;
+    static constexpr float glideStep = 30.0f / 260.0f;
+    static constexpr float minGap = 50.0f;
+    static constexpr float lowest = 30.0f, highest = 18000.0f;
+    static constexpr float labelStrip = 14.0f;
+
+    EditorModel model;
+    int hoverBand = -1;
+    int dragMode = -1;
+    float dragStartX = 0.0f;
+    float dragStartLM = 500.0f, dragStartMH = 3000.0f;
+    float fifo[fftSize] {};
+    float fftData[2 * fftSize] {};
+    int fifoIndex = 0;
+    juce::dsp::FFT fft { fftOrder };
+    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
+    float spectrum[numBins] {};
+    float display[numBins] {};
+    vantle::ui::Grain grain;
+    int grainIndex = 0;
+    int tick = 0;
+    int hoverHandle = -1;
+    float hiLM = 0.0f, hiMH = 0.0f;
+    float dragLM = 0.0f, dragMH = 0.0f;
+    float posLM = -1.0f, posMH = -1.0f;
+    int glideHandle = -1;
+    float glideProgress = 0.0f;
+    float glideFrom = 0.0f, glideTo = 0.0f;
+    bool gestureLM = false, gestureMH = false;
+    int assignSeen = 0;
+    float rate = 44100.0f;
+
+private:
+    void analyseFrame();
+    void setFrequency (juce::RangedAudioParameter* param, float hz);
+    void beginGesture (int handle);
+    const juce::Image& inkedGrain (int index, juce::Colour ink);
+
+    juce::RangedAudioParameter* const paramLM;
+    juce::RangedAudioParameter* const paramMH;
+    // What the last tick drew, so that a still display with nothing to show repaints nothing.
+    bool drewSomething = true;
+    int lfoSeenLM = 0, lfoSeenMH = 0;
+    // The grain frames in the teal ink they are printed in, made when a frame or the ink is new:
+    // a textured fill of the spectrum's area instead of a clip to the whole frame on every paint.
+    std::array<juce::Image, 4> inked;
+    std::array<juce::Image, 4> inkedFrom;
+    juce::uint32 inkedColour = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
+};
