@@ -81,6 +81,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
       model (p),
       titleView (theme),
       signatureView (theme),
+      updateLink (theme),
       tooltipWindow (this, tooltipDelayMs),
       levelKnob ("level")
 {
@@ -121,6 +122,9 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     // Read before the window rules: setting the limits passes through resized() at the
     // smallest size, which stores its scale for a moment.
     const float s = scaleFromStored (model.getUiScale());
+
+    // Hides itself again until a newer version is known.
+    content.addAndMakeVisible (updateLink);
 
     setResizable (true, true);
     if (auto* rules = getConstrainer())
@@ -183,6 +187,7 @@ void MultibandFXEditor::resized()
     titleView.setBounds (kTitleBounds);
     levelKnob.setBounds (kLevelKnobBounds);
     signatureView.setBounds (kSignatureBounds);
+    updateLink.placeBeside (designWidth, 709, 14);
 }
 
 void MultibandFXEditor::timerCallback()

@@ -12,6 +12,7 @@
 #include "ui_kit/KeepOnScreen.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
+#include "ui_kit/UpdateLink.h"
 #include "ui_kit/Theme.h"
 
 class MultibandFXProcessor;
@@ -88,6 +89,7 @@ public:
     Content content;
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
+    vantle::ui::UpdateLink updateLink;
     juce::TooltipWindow tooltipWindow;
     QuibKnob levelKnob;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment;
