@@ -13,8 +13,9 @@ echo "== sanitizer build and tests"
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
   --gtest_filter='StateDocument*:SlotManagement*:ConvolutionEngine*:ParameterLayout*:Modulation*:Snapshot*'
 # The knob's inline value editor, closed with its window open; needs the X server of the test command.
+# The update check's reading of the feed and its cache, hostile bodies included.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"

@@ -12,7 +12,8 @@ struct TempFolder
 {
     TempFolder()
         : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("kit-test", "", false))
+                      // A fresh name: two processes can both find the same free numbered name.
+                      .getChildFile ("kit-test-" + juce::Uuid().toString()))
     {
         folder.createDirectory();
     }

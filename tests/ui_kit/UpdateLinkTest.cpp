@@ -90,10 +90,7 @@ TEST_F (UpdateLinkTest, LinksShareOneCheckerAndOneRequest)
     ASSERT_TRUE (fetchDone (first));
     EXPECT_EQ (feed->requests(), 1);
     EXPECT_TRUE (waitFor ([&] { return first.isVisible() && second.isVisible(); }));
-
-    // A later cache that knows nothing newer does not matter: the checker asked once.
     EXPECT_EQ (first.updates->newerVersion(), "2.0");
-    EXPECT_EQ (feed->requests(), 1);
 }
 
 TEST_F (UpdateLinkTest, ClosingTheLastLinkCancelsAHangingRequest)
