@@ -56,6 +56,8 @@ target_compile_definitions(Kestrune
     JUCE_STRICT_REFCOUNTEDPOINTER=1
     # The GUI tests pump the message loop of the shared code they link.
     JUCE_MODAL_LOOPS_PERMITTED=1
+    # The build's own version, compared with the maker's version feed.
+    KESTRUNE_VERSION="${PROJECT_VERSION}"
     JucePlugin_LV2URI="${KESTRUNE_LV2_URI}")
 
 target_link_libraries(Kestrune

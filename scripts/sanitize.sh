@@ -13,9 +13,10 @@ echo "== sanitizer build and tests"
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
   --gtest_filter='StateDocument*:SlotManagement*:SlotBuffers*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
 # The knob's inline value editor, closed with its window open, and slot panels removed, moved and
-# replaced from their own clicks; needs the X server of the test command.
+# replaced from their own clicks, the display's ring reading, and the update check's reading of
+# the feed and its cache, hostile bodies included; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:EqDisplayTest.RingReading'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:EqDisplayTest.RingReading:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   echo "== fuzz run of the state restore"

@@ -85,6 +85,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
       presets (model),
       titleView (theme),
       signatureView (theme),
+      updateLink (theme),
       presetBar (theme, presets),
       palettePanel (theme),
       tooltipWindow (this, tooltipDelayMs),
@@ -144,6 +145,9 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     // Read before the window rules: setting the limits passes through resized() at the
     // smallest size, which stores its scale for a moment.
     const float s = scaleFromStored (model.getUiScale());
+
+    // Hides itself again until a newer version is known.
+    content.addAndMakeVisible (updateLink);
 
     setResizable (true, true);
     if (auto* rules = getConstrainer())
@@ -211,6 +215,7 @@ void MultibandFXEditor::resized()
     for (int b = 0; b < 3; ++b)
         bands[(size_t) b]->setBounds (12 + 292 * b, 148, 284, 553);
     signatureView.setBounds (kSignatureBounds);
+    updateLink.placeBeside (designWidth, 709, 14);
 }
 
 void MultibandFXEditor::timerCallback()

@@ -17,6 +17,7 @@
 #include "ui_kit/PresetBar.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
+#include "ui_kit/UpdateLink.h"
 #include "ui_kit/Theme.h"
 
 class MultibandFXProcessor;
@@ -96,6 +97,7 @@ public:
     Content content;
     vantle::ui::TitleView titleView;
     vantle::ui::SignatureView signatureView;
+    vantle::ui::UpdateLink updateLink;
     vantle::ui::PresetBar presetBar;
     vantle::ui::PalettePanel palettePanel;
     juce::TooltipWindow tooltipWindow;

@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "ui_kit/Updates.h"
 
 #include "editor/Pal.h"
 
@@ -159,6 +160,12 @@ TEST_F (EditorRealWindow, StandaloneAppOpensItsWindow)
 {
     const juce::File app (KESTRUNE_STANDALONE_APP);
     ASSERT_TRUE (app.existsAsFile()) << app.getFullPathName();
+
+    // The app's update check finds today's answer in its cache and asks no one.
+    const auto cache = vantle::Updates::cacheFile();
+    cache.getParentDirectory().createDirectory();
+    ASSERT_TRUE (cache.replaceWithText ("{\"day\": " + juce::String (juce::Time::currentTimeMillis() / 86400000)
+                                        + ", \"latest\": {}}"));
 
     juce::ChildProcess child;
     ASSERT_TRUE (child.start (juce::StringArray { app.getFullPathName() }, 0));

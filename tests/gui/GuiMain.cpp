@@ -4,6 +4,7 @@
 
 #include "GuiOptions.h"
 #include "support/WindowManagerAtoms.h"
+#include "ui_kit/UpdatesTestSupport.h"
 
 namespace
 {
@@ -11,8 +12,17 @@ namespace
 class GuiEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { juce.reset(); }
+    void SetUp() override
+    {
+        juce = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+        // Every editor and update link of this binary asks a transport that never answers.
+        vantle::Updates::setSetupForTesting (kit_test::offlineUpdates());
+    }
+    void TearDown() override
+    {
+        vantle::Updates::setSetupForTesting (std::nullopt);
+        juce.reset();
+    }
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce;
