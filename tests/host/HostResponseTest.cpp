@@ -2,6 +2,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,8 +52,13 @@ Heard probe (juce::AudioPluginInstance& instance)
     Heard heard;
     heard.out.reserve ((size_t) probeSamples);
 
+    // Paced as a host plays in real time: the long partitions of a response are computed by the
+    // plug-in's worker in the time its blocks take to play, which a render as fast as the machine
+    // allows would not leave it.
+    const auto start = std::chrono::steady_clock::now();
     for (int pos = 0; pos < probeSamples; pos += block)
     {
+        std::this_thread::sleep_until (start + std::chrono::duration<double> ((double) pos / rate));
         buffer.clear();
         if (pos == 0)
             for (int ch = 0; ch < juce::jmin (2, channels); ++ch)
