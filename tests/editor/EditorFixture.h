@@ -420,4 +420,23 @@ protected:
     std::unique_ptr<MultibandFXProcessor> processor;
     std::unique_ptr<MultibandFXEditor> editor;
 };
+
+// The same with the editor on the desktop, for tests that drive it with real input.
+class EditorWindowFixture : public EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        if (! haveDisplay())
+            GTEST_SKIP() << "needs an X server";
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+        EditorFixture::TearDown();
+    }
+};
 } // namespace editor_test

@@ -11,23 +11,9 @@ juce::String text (juce::Point<int> p, bool x) { return juce::String (x ? p.x : 
 } // namespace
 
 // The editor of the test's own processor in a top-level window, driven by real input.
-class EditorRealWindow : public EditorFixture
+class EditorRealWindow : public EditorWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X server";
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        EditorFixture::TearDown();
-    }
-
     MultibandFXEditor& show (const juce::var& storedScale)
     {
         if (! storedScale.isVoid())

@@ -5,23 +5,9 @@
 using namespace editor_test;
 
 // Assign mode driven by real clicks in a top-level window.
-class LfoAssignWindow : public EditorFixture
+class LfoAssignWindow : public EditorWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X server";
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        EditorFixture::TearDown();
-    }
-
     void clickAt (juce::Point<int> p)
     {
         ASSERT_EQ (xdotool ({ "mousemove", "--sync", juce::String (p.x), juce::String (p.y) }), 0);

@@ -22,23 +22,9 @@ juce::Component* menuRow (const juce::String& text)
 } // namespace
 
 // The editor in a top-level window: the patch menu and the save window driven by real input.
-class PatchesWindow : public EditorFixture
+class PatchesWindow : public EditorWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X server";
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        EditorFixture::TearDown();
-    }
-
     MultibandFXEditor& show()
     {
         auto& ed = openEditor();

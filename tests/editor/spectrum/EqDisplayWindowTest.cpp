@@ -5,23 +5,9 @@
 using namespace editor_test;
 
 // The editor at uiScale 1.0 in a top-level window, its display driven by xdotool.
-class EqDisplayWindow : public EditorFixture
+class EqDisplayWindow : public EditorWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        EditorFixture::SetUp();
-        if (! haveDisplay())
-            GTEST_SKIP() << "needs an X server";
-    }
-
-    void TearDown() override
-    {
-        if (editor != nullptr)
-            editor->removeFromDesktop();
-        EditorFixture::TearDown();
-    }
-
     static juce::String str (int v) { return juce::String (v); }
 
     void moveTo (juce::Point<int> p)
