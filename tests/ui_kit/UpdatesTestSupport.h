@@ -68,7 +68,15 @@ public:
         {
             const auto found = feed->answers.find (address);
             if (found != feed->answers.end())
-                r = found->second;
+            {
+                // JUCE's MemoryBlock copies an empty block through memcpy from a null pointer.
+                const auto& stored = found->second;
+                r.status = stored.status;
+                r.headers = stored.headers;
+                if (stored.body.getSize() > 0)
+                    r.body = stored.body;
+                r.complete = stored.complete;
+            }
         }
         feed->returned = true;
         return r;
