@@ -239,7 +239,7 @@ juce::var Updates::fetchFeed()
             juce::URL next;
             if (redirects >= maxRedirects || ! mayFollow (url, response.headers["Location"], next))
                 return {};
-            url = next;
+            url = std::move (next);   // JUCE copies an empty post body through memcpy from a null pointer
             continue;
         }
 
