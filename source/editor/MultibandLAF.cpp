@@ -18,12 +18,7 @@ constexpr float kTooltipFontHeight = 12.0f;
 constexpr int kMenuTextInset = 10;
 
 
-void strokeRough (juce::Graphics& g, const juce::Path& source, float thickness, juce::Colour ink)
-{
-    g.setColour (ink);
-    g.strokePath (riso::rough (source, 0.0f, 0.0f),
-                  juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-}
+using riso::strokeRough;
 } // namespace
 
 MultibandLAF& getMultibandLAF()

@@ -1,8 +1,10 @@
 #include "Riso.h"
 
 #include <cfenv>
+#include <cstring>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace vantle::ui::riso
 {
@@ -26,11 +28,138 @@ juce::Point<float> jitter (float px, float py)
     return { px + 0.32f * dx, py + 0.32f * dy };
 }
 
-const juce::PathStrokeType& roughStroke()
+// A finished rough stroke at one pixel scale: its outline and, at whole scales, the outline
+// filled in device pixels, kept as the pieces of its image that hold ink, each with its place.
+struct RoughStroke
 {
-    static const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
-    return stroke;
-}
+    juce::Path source;
+    float thickness = 0.0f, scale = 0.0f;
+    juce::uint32 ink = 0;
+    juce::Path outline;
+    juce::Rectangle<int> area;
+    std::vector<std::pair<juce::Image, juce::Point<int>>> pieces;
+};
+
+class RoughStrokeCache
+{
+public:
+    const RoughStroke& get (const juce::Path& source, float thickness, float scale, juce::Colour ink)
+    {
+        const auto key = hash (source, thickness, scale, ink.getARGB());
+        for (auto [it, end] = entries.equal_range (key); it != end; ++it)
+        {
+            const auto& e = it->second;
+            if (e.thickness == thickness && e.scale == scale && e.ink == ink.getARGB() && e.source == source)
+                return e;
+        }
+
+        RoughStroke e;
+        e.source = source;
+        e.thickness = thickness;
+        e.scale = scale;
+        e.ink = ink.getARGB();
+
+        // The accuracy Graphics::strokePath would use at this scale.
+        juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+            .createStrokedPath (e.outline, rough (source), {}, scale);
+        e.area = e.outline.getBoundsTransformed (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer().expanded (1);
+
+        std::size_t bytes = 256;
+        for (juce::Path::Iterator element (e.outline); element.next();)
+            bytes += 28;
+        if (isWholeScale (scale))
+            bytes += keepPieces (e);
+
+        if (total + bytes > maxBytes)
+        {
+            entries.clear();
+            total = 0;
+        }
+        total += bytes;
+        return entries.emplace (key, std::move (e))->second;
+    }
+
+    // Only there do component origins fall on whole device pixels, so that the images land
+    // exactly where the outline would have been filled.
+    static bool isWholeScale (float scale) noexcept { return scale == std::floor (scale) && scale >= 1.0f; }
+
+private:
+    static constexpr int cell = 16;
+    static constexpr std::size_t maxBytes = 16u << 20;
+
+    static std::size_t keepPieces (RoughStroke& e)
+    {
+        const auto& outline = e.outline;
+        const auto scale = e.scale;
+        const auto ink = juce::Colour (e.ink);
+        juce::Image image (juce::Image::ARGB, juce::jmax (1, e.area.getWidth()), juce::jmax (1, e.area.getHeight()), true);
+        {
+            juce::Graphics ig (image);
+            ig.setColour (ink);
+            ig.fillPath (outline, juce::AffineTransform::scale (scale).translated ((float) -e.area.getX(), (float) -e.area.getY()));
+        }
+        std::size_t bytes = 0;
+        for (const auto& r : splitAreas (image))
+        {
+            bytes += (std::size_t) (r.getWidth() * r.getHeight() * 4) + 64;
+            e.pieces.emplace_back (image.getClippedImage (r).createCopy(), e.area.getPosition() + r.getPosition());
+        }
+        return bytes;
+    }
+
+    // An outline's image is nearly all empty inside: drawing it whole would blend every pixel of
+    // the enclosed area. Split into rows of cells, each row's runs of cells that hold ink.
+    static std::vector<juce::Rectangle<int>> splitAreas (const juce::Image& image)
+    {
+        const int w = image.getWidth(), h = image.getHeight();
+        if (w * h <= 4 * cell * cell)
+            return { image.getBounds() };
+
+        const juce::Image::BitmapData bits (image, juce::Image::BitmapData::readOnly);
+        std::vector<juce::Rectangle<int>> areas;
+        for (int y0 = 0; y0 < h; y0 += cell)
+        {
+            const int rows = juce::jmin (cell, h - y0);
+            int runStart = -1;
+            // One step past the last cell, which holds nothing, ends the last run.
+            for (int x0 = 0; x0 < w + cell; x0 += cell)
+            {
+                bool inked = false;
+                for (int y = y0; y < y0 + rows && ! inked && x0 < w; ++y)
+                    for (int x = x0; x < juce::jmin (w, x0 + cell) && ! inked; ++x)
+                        inked = bits.getPixelColour (x, y).getAlpha() != 0;
+                if (inked && runStart < 0)
+                    runStart = x0;
+                if (! inked && runStart >= 0)
+                {
+                    areas.emplace_back (runStart, y0, juce::jmin (w, x0) - runStart, rows);
+                    runStart = -1;
+                }
+            }
+        }
+        return areas;
+    }
+
+    static std::size_t hash (const juce::Path& source, float thickness, float scale, juce::uint32 ink)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        const auto mix = [&h] (std::uint32_t v) { h = (h ^ v) * 1099511628211ull; };
+        const auto mixFloat = [&mix] (float f) { std::uint32_t v; std::memcpy (&v, &f, sizeof v); mix (v); };
+        for (juce::Path::Iterator element (source); element.next();)
+        {
+            mix ((std::uint32_t) element.elementType);
+            for (const float f : { element.x1, element.y1, element.x2, element.y2, element.x3, element.y3 })
+                mixFloat (f);
+        }
+        mixFloat (thickness);
+        mixFloat (scale);
+        mix (ink);
+        return (std::size_t) h;
+    }
+
+    std::unordered_multimap<std::size_t, RoughStroke> entries;
+    std::size_t total = 0;
+};
 
 } // namespace
 
@@ -155,12 +284,40 @@ juce::Path rough (const juce::Path& source, float, float)
     return out;
 }
 
+void strokeRough (juce::Graphics& g, const juce::Path& source, float thickness, juce::Colour ink)
+{
+    g.setColour (ink);
+    if (g.isClipEmpty() || source.isEmpty())
+        return;
+
+    thread_local RoughStrokeCache cache;
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto& stroke = cache.get (source, thickness, scale, ink);
+    if (! RoughStrokeCache::isWholeScale (scale))
+    {
+        g.fillPath (stroke.outline);
+        return;
+    }
+
+    const auto toLocal = [scale] (juce::Rectangle<int> r) {
+        return r.toFloat().transformedBy (juce::AffineTransform::scale (1.0f / scale)).getSmallestIntegerContainer();
+    };
+    if (! g.clipRegionIntersects (toLocal (stroke.area)))
+        return;
+
+    // The ink is in the images; the current colour's alpha would scale it again.
+    g.setColour (juce::Colours::black);
+    for (const auto& [image, at] : stroke.pieces)
+        if (g.clipRegionIntersects (toLocal (image.getBounds() + at)))
+            g.drawImageTransformed (image, juce::AffineTransform::translation ((float) at.x, (float) at.y).scaled (1.0f / scale));
+    g.setColour (ink);
+}
+
 void roughOutline (juce::Graphics& g, juce::Rectangle<float> area, float cornerSize, juce::Colour ink)
 {
     juce::Path p;
     p.addRoundedRectangle (area, cornerSize);
-    g.setColour (ink);
-    g.strokePath (rough (p), roughStroke());
+    strokeRough (g, p, 1.0f, ink);
 }
 
 void tooltip (juce::Graphics& g, const juce::String& text, int w, int h, const juce::Font& font,

@@ -15,6 +15,11 @@ float valueNoise (float x, float y, juce::uint32 seed, juce::uint32 period);
 // wobble itself is fixed so that every outline of the kit matches.
 juce::Path rough (const juce::Path& source, float = 0.0f, float = 0.0f);
 
+// Strokes the rough re-trace of a path in one ink (curved joints, rounded ends), as
+// g.strokePath (rough (source), ...) would. Finished outlines are kept per thread: re-tracing
+// and filling a wobbly outline costs many times more than drawing it again.
+void strokeRough (juce::Graphics& g, const juce::Path& source, float thickness, juce::Colour ink);
+
 // Strokes the rough re-trace of a rounded rectangle in one ink.
 void roughOutline (juce::Graphics& g, juce::Rectangle<float> area, float corner, juce::Colour ink);
 

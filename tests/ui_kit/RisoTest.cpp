@@ -362,3 +362,65 @@ TEST (RisoDrawingTest, AccentBoxSitsOnItsOffsetShadowAndPlainBoxIsOutlined)
         outlined += showsInk (image.getPixelAt (20, y), pal.keyInk, 60);
     EXPECT_GT (outlined, 0);
 }
+
+// The kept stroke must look as stroking the re-trace directly does: at every size (small
+// outlines are kept whole, large ones in pieces), pixel density and sub-pixel position, and
+// again when drawn from the cache.
+TEST (RisoDrawingTest, KeptRoughStrokeMatchesStrokingTheRetrace)
+{
+    struct Case
+    {
+        juce::Rectangle<float> frame;
+        float corner, thickness, density;
+        juce::Point<float> origin;
+    };
+    const Case cases[] = {
+        { { 0.5f, 0.5f, 39.0f, 19.0f }, 1.5f, 1.0f, 1.0f, {} },     // a button, kept whole
+        { { 0.5f, 0.5f, 43.0f, 23.0f }, 1.5f, 1.0f, 1.0f, {} },     // just too large to keep whole
+        { { 0.5f, 0.5f, 287.0f, 559.0f }, 3.0f, 1.0f, 1.0f, {} },   // a band panel, in pieces
+        { { 0.5f, 0.5f, 287.0f, 559.0f }, 3.0f, 1.0f, 2.0f, {} },
+        { { 3.0f, 2.0f, 28.0f, 28.0f }, 14.0f, 2.0f, 1.0f, {} },    // a knob ring
+        { { 0.5f, 0.5f, 107.0f, 43.0f }, 1.5f, 1.0f, 1.5f, { 7.0f, 3.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        juce::Path frame;
+        frame.addRoundedRectangle (c.frame, c.corner);
+        const int w = juce::roundToInt ((c.frame.getRight() + 8.0f + c.origin.x) * c.density);
+        const int h = juce::roundToInt ((c.frame.getBottom() + 8.0f + c.origin.y) * c.density);
+        const auto paper = juce::Colour (0xfff1ece0u), ink = juce::Colour (0xff24263au);
+
+        const auto render = [&] (bool kept) {
+            juce::Image image (juce::Image::ARGB, w, h, true);
+            juce::Graphics g (image);
+            g.fillAll (paper);
+            g.addTransform (juce::AffineTransform::scale (c.density).translated (c.origin * c.density));
+            if (kept)
+                riso::strokeRough (g, frame, c.thickness, ink);
+            else
+            {
+                g.setColour (ink);
+                g.strokePath (riso::rough (frame),
+                              juce::PathStrokeType (c.thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            }
+            return image;
+        };
+
+        const auto direct = render (false);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            const auto kept = render (true);
+            int worst = 0, inked = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    const auto a = direct.getPixelAt (x, y), b = kept.getPixelAt (x, y);
+                    worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                        std::abs (a.getBlue() - b.getBlue()) });
+                    inked += a != paper;
+                }
+            EXPECT_GT (inked, 0);
+            EXPECT_LE (worst, 2) << c.frame.toString() << " at " << c.density << "x, pass " << pass;
+        }
+    }
+}

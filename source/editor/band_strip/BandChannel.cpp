@@ -173,18 +173,14 @@ void BandChannel::paintOverChildren (juce::Graphics& g)
     // The LFO previews and knob arcs repaint many times a second far inside the outline.
     if (getLocalBounds().reduced (3).contains (g.getClipBounds()))
         return;
-    g.setColour (Pal::pal.keyInk);
-    g.fillPath (outline);
+    vantle::ui::riso::strokeRough (g, frame, 1.0f, Pal::pal.keyInk);
 }
 
 void BandChannel::resized()
 {
     const int w = getWidth();
-    juce::Path frame;
+    frame.clear();
     frame.addRoundedRectangle (0.5f, 0.5f, juce::jmax ((float) w - 1.0f, 0.0f), juce::jmax ((float) getHeight() - 1.0f, 0.0f), 3.0f);
-    outline.clear();
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (outline, vantle::ui::riso::rough (frame, 0.0f, 0.0f));
 
     muteButton.setBounds (w - 100, 9, 44, 14);
     soloButton.setBounds (w - 52, 9, 44, 14);

@@ -60,7 +60,7 @@ private:
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment, threshAttachment, makeupAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> soloAttachment;
-    juce::Path outline;   // the stroked rough frame, made once per size
+    juce::Path frame;   // the outline's rounded rectangle at the current size
     bool soloBusy = false;
     // The solo button's state as of its last click message: a message that finds the state
     // changed is the attachment echoing a parameter change (host automation, a restore, the

@@ -222,8 +222,7 @@ void LfoModule::paint (juce::Graphics& g)
     const juce::Rectangle<float> box ((float) w - 116.0f, 35.0f, 108.0f, 44.0f);
     g.setColour (pal.ctl);
     g.fillRoundedRectangle (box, 1.5f);
-    g.setColour (pal.keyInk);
-    g.fillPath (previewOutline);
+    vantle::ui::riso::strokeRough (g, previewFrame, 1.0f, pal.keyInk);
 
     const float dashes[] = { 2.0f, 1.5f };
     g.setColour (pal.guide);
@@ -245,11 +244,8 @@ void LfoModule::paint (juce::Graphics& g)
 void LfoModule::resized()
 {
     const int w = getWidth();
-    juce::Path frame;
-    frame.addRoundedRectangle ((float) w - 116.0f + 0.5f, 35.5f, 107.0f, 43.0f, 1.5f);
-    previewOutline.clear();
-    juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (previewOutline, vantle::ui::riso::rough (frame, 0.0f, 0.0f));
+    previewFrame.clear();
+    previewFrame.addRoundedRectangle ((float) w - 116.0f + 0.5f, 35.5f, 107.0f, 43.0f, 1.5f);
 
     pageSwitch.setBounds (28, 9, 32, 14);
     polaritySwitch.setBounds (w - 150, 9, 36, 14);

@@ -70,7 +70,7 @@ private:
     };
     Drawn drawn;
     unsigned lfosInUse = 0;
-    juce::Path previewOutline;   // the stroked rough frame of the preview, made once per size
+    juce::Path previewFrame;   // the preview's rounded rectangle at the current size
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> shapeAttachment, rateAttachment, depthAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;

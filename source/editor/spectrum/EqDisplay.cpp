@@ -343,9 +343,7 @@ void EqDisplay::paint (juce::Graphics& g)
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
     juce::Path outline;
     outline.addRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 3.0f);
-    g.setColour (pal.keyInk);
-    g.strokePath (vantle::ui::riso::rough (outline),
-                  juce::PathStrokeType (1.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    vantle::ui::riso::strokeRough (g, outline, 1.0f, pal.keyInk);
 
     // 2. Handle x, 3. band level factors.
     const float xLM = posLM >= 0.0f ? posLM : xForFrequency (handleFrequency (0), w);
