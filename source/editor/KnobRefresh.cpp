@@ -6,19 +6,6 @@
 #include "editor/lfo/KnobModulation.h"
 #include "editor/lfo/LfoModule.h"
 
-namespace
-{
-template <typename Visit>
-void forEachBelow (juce::Component& parent, Visit&& visit)
-{
-    for (auto* child : parent.getChildren())
-    {
-        visit (*child);
-        forEachBelow (*child, visit);
-    }
-}
-} // namespace
-
 void MultibandFXEditor::refreshKnobs()
 {
     // One reading of the map: a host may restore state on another thread meanwhile.
@@ -30,10 +17,13 @@ void MultibandFXEditor::refreshKnobs()
             lfosInUse |= 1u << lfo;
 
     const bool assign = assignLfo > 0;
-    forEachBelow (content, [&] (juce::Component& c) {
-        auto* knob = dynamic_cast<QuibKnob*> (&c);
-        if (knob == nullptr)
-            return;
+    // By index: the list is only read here, yet a knob made or dropped meanwhile must not
+    // leave a dangling iterator.
+    for (size_t i = 0; i < QuibKnob::all().size(); ++i)
+    {
+        auto* knob = QuibKnob::all()[i];
+        if (! content.isParentOf (knob))
+            continue;
 
         int lfo = 0;
         float pos = 0.0f;
@@ -51,7 +41,7 @@ void MultibandFXEditor::refreshKnobs()
             }
 
         knob->refreshAssign (lfo, assign, pos);
-    });
+    }
 
     for (int b = 0; b < 3; ++b)
     {
@@ -70,12 +60,10 @@ void MultibandFXEditor::refreshKnobs()
         strip->lfoA.setVisible (page != 1);
         strip->lfoB.setVisible (page == 1);
 
-        forEachBelow (*strip, [&] (juce::Component& c) {
-            if (auto* box = dynamic_cast<LfoModule*> (&c))
-            {
-                box->assignButton.setToggleState (assignLfo == box->getLfo() + 1, juce::dontSendNotification);
-                box->setLfosInUse (lfosInUse);
-            }
-        });
+        for (auto* box : { &strip->lfoA, &strip->lfoB })
+        {
+            box->assignButton.setToggleState (assignLfo == box->getLfo() + 1, juce::dontSendNotification);
+            box->setLfosInUse (lfosInUse);
+        }
     }
 }

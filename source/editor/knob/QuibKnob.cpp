@@ -1,5 +1,6 @@
 #include "editor/knob/QuibKnob.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/EditorFont.h"
@@ -22,9 +23,24 @@ juce::Colour fadedBy (juce::Colour c, float amount)
 }
 } // namespace
 
+namespace
+{
+std::vector<QuibKnob*>& liveKnobs()
+{
+    static std::vector<QuibKnob*> knobs;
+    return knobs;
+}
+} // namespace
+
+const std::vector<QuibKnob*>& QuibKnob::all() noexcept
+{
+    return liveKnobs();
+}
+
 QuibKnob::QuibKnob (const juce::String& knobName)
     : name (knobName), motion (*this, slider)
 {
+    liveKnobs().push_back (this);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 10.0, 0.0);
@@ -47,6 +63,8 @@ QuibKnob::QuibKnob (const juce::String& knobName)
 
 QuibKnob::~QuibKnob()
 {
+    auto& knobs = liveKnobs();
+    knobs.erase (std::find (knobs.begin(), knobs.end(), this));
     // The editor's focus loss must not call back into a knob that is going away.
     clearEditorCallbacks();
     valueEditor.reset();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -47,6 +48,10 @@ public:
     float modPos = 0.0f;
 
     static constexpr int valueStripHeight = 12;
+
+    // Every knob alive, in the order made: the editor's 33 ms refresh reads these rather than
+    // searching its whole component tree. Message thread.
+    static const std::vector<QuibKnob*>& all() noexcept;
 
 private:
     void hoverRefresh();
