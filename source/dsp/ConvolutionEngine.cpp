@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <map>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -119,7 +120,8 @@ void normalise (juce::AudioBuffer<float>& ir)
 // interleaved complex bins out, and back. The inverse is scaled by inverseGain.
 #if KESTRUNE_FFTW
 // FFTW directly, on aligned buffers: JUCE's FFTW plans are made for unaligned data, which
-// keeps FFTW from its SIMD code.
+// keeps FFTW from its SIMD code. Unbuffered plans: FFTW's buffered ones allocate in every
+// transform, which the audio thread must not.
 class RealFft
 {
 public:
@@ -129,9 +131,12 @@ public:
         static std::once_flag threadSafe;
         std::call_once (threadSafe, [] { fftwf_make_planner_thread_safe(); });
 
+        // The sizes the audio thread transforms are measured (tens of milliseconds, once per
+        // process); the larger ones would take seconds to measure and gain little.
+        const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         auto* buffer = fftwf_alloc_real ((size_t) n + 2);
-        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, FFTW_ESTIMATE);
+        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, flags);
         fftwf_free (buffer);
     }
 
@@ -144,6 +149,8 @@ public:
     float inverseGain() const noexcept { return 1.0f / (float) n; }
     void forward (float* data) const noexcept { fftwf_execute_dft_r2c (forwardPlan, data, reinterpret_cast<fftwf_complex*> (data)); }
     void inverse (float* data) const noexcept { fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (data), data); }
+
+    static constexpr int measuredUpTo = 2048;
 
 private:
     const int n;
@@ -163,6 +170,19 @@ private:
     juce::dsp::FFT fft;
 };
 #endif
+
+// One transform per size for the whole process, shared by every slot: planned once, and one
+// set of twiddle tables in the caches rather than one per slot. Executing is thread-safe.
+const RealFft& fftOfSize (int points)
+{
+    static std::mutex lock;
+    static auto* const plans = new std::map<int, std::unique_ptr<RealFft>>();   // kept until exit
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& plan = (*plans)[points];
+    if (plan == nullptr)
+        plan = std::make_unique<RealFft> (points);
+    return *plan;
+}
 
 // Buffers the transforms run on, aligned for SIMD.
 template <typename T>
@@ -254,13 +274,13 @@ public:
             {
                 auto& level = *levels[i];
                 level.addOutput (position + level.phase, out, m, late, offline);
-                level.takeInput (position + level.phase, in, m);
+                level.takeInput (position + level.phase, in, m, offline);
                 if ((end + level.phase) % level.size == 0)
                 {
                     const auto block = (end + level.phase) / level.size - 1;
                     if (level.background)
                     {
-                        level.handOver (block, offline);
+                        level.handOver (block);
                         handedOver = true;
                     }
                     else
@@ -319,7 +339,7 @@ private:
         Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
             : size (partitionSize), offset (startOffset), count (partitions),
               bins (partitionSize + 1), stride ((partitionSize + 1 + 7) & ~7),
-              fft (std::make_unique<RealFft> (2 * partitionSize))
+              fft (&fftOfSize (2 * partitionSize))
         {
             // JUCE's own transform wants room for the whole complex spectrum.
             work.assign ((size_t) (4 * size), 0.0f);
@@ -354,7 +374,6 @@ private:
                 for (int c = 0; c < 2; ++c)
                 {
                     output[c].assign ((size_t) (outputBlocks * size), 0.0f);
-                    fill[c].assign ((size_t) size, 0.0f);
                     jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
                 }
             }
@@ -368,16 +387,18 @@ private:
             std::size_t floats = work.capacity() + acc.capacity() + current.capacity();
             for (int c = 0; c < 2; ++c)
                 floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
-                          + fill[c].capacity() + jobInput[c].capacity() + pending[c].capacity();
+                          + jobInput[c].capacity() + pending[c].capacity();
             return floats * sizeof (float) + sizeof (*this);
         }
 
         void reset() noexcept
         {
             for (int c = 0; c < 2; ++c)
-                for (auto* v : { &history[c], &window[c], &output[c], &fill[c], &jobInput[c], &pending[c] })
+                for (auto* v : { &history[c], &window[c], &output[c], &jobInput[c], &pending[c] })
                     std::fill (v->begin(), v->end(), 0.0f);
             head = 0;
+            inputBlock = -1;
+            inputOpen = false;
             issued.store (0, std::memory_order_relaxed);
             done.store (0, std::memory_order_relaxed);
             for (auto& s : jobSeq)
@@ -436,12 +457,34 @@ private:
             }
         }
 
-        // Positions here are the level's own: the stream's plus its phase.
-        void takeInput (std::int64_t where, const float* const* in, int m) noexcept
+        // Positions here are the level's own: the stream's plus its phase. A worker's block is
+        // written straight into its input slot, so that handing it over copies nothing; when
+        // the worker has fallen so far behind that the slot is still its own, the block is
+        // dropped (played as silence).
+        void takeInput (std::int64_t where, const float* const* in, int m, bool offline) noexcept
         {
             const auto at = (size_t) (where % size);
+            if (! background)
+            {
+                for (int c = 0; c < 2; ++c)
+                    std::copy (in[c], in[c] + m, window[c].begin() + size + (std::ptrdiff_t) at);
+                return;
+            }
+
+            const auto block = where / size;
+            if (block != inputBlock)
+            {
+                if (offline)
+                    while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
+                        std::this_thread::yield();
+                inputBlock = block;
+                inputOpen = done.load (std::memory_order_acquire) >= block - inputSlots + 1;
+            }
+            if (! inputOpen)
+                return;
+            const auto start = (size_t) (block % inputSlots) * (size_t) size + at;
             for (int c = 0; c < 2; ++c)
-                std::copy (in[c], in[c] + m, (background ? fill[c].begin() : window[c].begin() + size) + (std::ptrdiff_t) at);
+                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) start);
         }
 
         void addOutput (std::int64_t where, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
@@ -465,21 +508,11 @@ private:
                     out[c][i] += output[c][at + (size_t) i];
         }
 
-        // Audio thread: the block is complete. Its input goes to a free slot, or is dropped
-        // (played as silence) when the worker has fallen that far behind.
-        void handOver (std::int64_t block, bool offline) noexcept
+        // Audio thread: the block is complete.
+        void handOver (std::int64_t block) noexcept
         {
-            if (offline)
-                while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
-                    std::this_thread::yield();
-
-            if (done.load (std::memory_order_acquire) >= block - inputSlots + 1)
-            {
-                const auto slot = (size_t) (block % inputSlots);
-                for (int c = 0; c < 2; ++c)
-                    std::copy (fill[c].begin(), fill[c].end(), jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size));
-                jobSeq[slot].store (block, std::memory_order_release);
-            }
+            if (inputOpen && inputBlock == block)
+                jobSeq[(size_t) (block % inputSlots)].store (block, std::memory_order_release);
             issued.store (block + 1, std::memory_order_release);
         }
 
@@ -505,8 +538,10 @@ private:
         const int size, offset, count, bins, stride;
         int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
-        std::unique_ptr<RealFft> fft;
-        std::vector<float> spectra[2], history[2], window[2], output[2], fill[2], jobInput[2], pending[2];
+        const RealFft* fft;
+        std::vector<float> spectra[2], history[2], window[2], output[2], jobInput[2], pending[2];
+        std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
+        bool inputOpen = false;
         AlignedFloats work;
         std::vector<float> acc, current;
         int head = 0;
