@@ -173,7 +173,7 @@ private:
 
 // One transform per size for the whole process, shared by every slot: planned once, and one
 // set of twiddle tables in the caches rather than one per slot. Executing is thread-safe.
-const RealFft& fftOfSize (int points)
+static const RealFft& fftOfSize (int points)
 {
     static std::mutex lock;
     static auto* const plans = new std::map<int, std::unique_ptr<RealFft>>();   // kept until exit
@@ -196,6 +196,22 @@ struct AlignedAllocator
     template <typename U> bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
 };
 using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
+
+// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
+// the convolution's arithmetic; built for AVX2 as well where the machine has it.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                  const float* __restrict aRe, const float* __restrict aIm,
+                  const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
 
 //==============================================================================
 // One response at one rate, both channels, with all of its processing state.
@@ -304,12 +320,12 @@ public:
         return 0;
     }
 
-    // Worker: computes the next waiting block of the given size.
+    // Worker: the next piece of work of the given size.
     void runWaiting (int size) noexcept
     {
         for (auto& level : levels)
             if (level->size == size)
-                level->computeHandedOver();
+                level->computeStep();
     }
 
 private:
@@ -321,17 +337,6 @@ private:
         for (int k = 0; k < i; ++k)
             size *= growth;
         return i == 0 ? 0 : 2 * size;
-    }
-
-    static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                             const float* __restrict aRe, const float* __restrict aIm,
-                             const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-            accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
-        }
     }
 
     struct Level
@@ -397,6 +402,7 @@ private:
                 for (auto* v : { &history[c], &window[c], &output[c], &jobInput[c], &pending[c] })
                     std::fill (v->begin(), v->end(), 0.0f);
             head = 0;
+            step = 0;
             inputBlock = -1;
             inputOpen = false;
             issued.store (0, std::memory_order_relaxed);
@@ -429,15 +435,28 @@ private:
             fft->inverse (work.data());
         }
 
-        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`, from partition `first` on.
-        void accumulate (int c, int newest, int first) noexcept
+        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`,
+        // from partition `first` on, over one stretch of bins: the sum stays in the nearest cache
+        // while the spectra stream past once.
+        static constexpr int stretch = 1024;
+        int numStretches() const noexcept { return (stride + stretch - 1) / stretch; }
+
+        void accumulateStretch (int c, int newest, int first, int which) noexcept
         {
+            const int k = which * stretch;
+            const int n = std::min (stretch, stride - k);
             for (int j = first; j < count; ++j)
             {
                 const int slot = (newest - (j - first) + count) % count;
-                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
-                             spectrumRe (history[c], slot), spectrumIm (history[c], slot), stride);
+                multiplyAdd (acc.data() + k, acc.data() + stride + k, spectrumRe (spectra[c], j) + k, spectrumIm (spectra[c], j) + k,
+                             spectrumRe (history[c], slot) + k, spectrumIm (history[c], slot) + k, n);
             }
+        }
+
+        void accumulate (int c, int newest, int first) noexcept
+        {
+            for (int which = 0; which < numStretches(); ++which)
+                accumulateStretch (c, newest, first, which);
         }
 
         // Overlap-save of one block: window holds the previous and this block's input.
@@ -516,23 +535,48 @@ private:
             issued.store (block + 1, std::memory_order_release);
         }
 
-        // Worker.
-        void computeHandedOver() noexcept
+        // Worker: the next piece of the oldest block handed over (a transform, or one stretch of
+        // the sum), so that a shorter size's block, due sooner, can be taken up between pieces.
+        void computeStep() noexcept
         {
             const auto block = done.load (std::memory_order_relaxed);
             if (block >= issued.load (std::memory_order_acquire))
                 return;
-            const auto slot = (size_t) (block % inputSlots);
-            const bool present = jobSeq[slot].load (std::memory_order_acquire) == block;
-            for (int c = 0; c < 2; ++c)
+
+            const int perChannel = numStretches() + 2;
+            const int c = step / perChannel, piece = step % perChannel;
+            if (piece == 0)
             {
-                if (present)
-                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, window[c].begin() + size);
+                if (c == 0)
+                    head = (head + 1) % count;
+                const auto slot = (size_t) (block % inputSlots);
+                auto* fresh = work.data() + size;
+                if (jobSeq[slot].load (std::memory_order_acquire) == block)
+                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
                 else
-                    std::fill (window[c].begin() + size, window[c].end(), 0.0f);
+                    std::fill (fresh, fresh + size, 0.0f);
+                // window[c] holds the previous block only: overlap-save of the two.
+                std::copy_n (window[c].begin(), size, work.begin());
+                std::copy_n (fresh, size, window[c].begin());
+                transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
+                std::fill (acc.begin(), acc.end(), 0.0f);
             }
-            compute (block);
-            done.store (block + 1, std::memory_order_release);
+            else if (piece <= numStretches())
+            {
+                accumulateStretch (c, head, 0, piece - 1);
+            }
+            else
+            {
+                inverse();
+                std::copy (work.begin() + size, work.begin() + 2 * size,
+                           output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+            }
+
+            if (++step == 2 * perChannel)
+            {
+                step = 0;
+                done.store (block + 1, std::memory_order_release);
+            }
         }
 
         const int size, offset, count, bins, stride;
@@ -545,6 +589,7 @@ private:
         AlignedFloats work;
         std::vector<float> acc, current;
         int head = 0;
+        int step = 0;   // the worker's: the next piece of its block
         std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
         std::atomic<std::int64_t> issued { 0 }, done { 0 };
     };
@@ -593,7 +638,8 @@ private:
 namespace
 {
 // A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 2048 samples.
+// and never less than 2048 samples: below that, waking the worker for every block costs more
+// than the block's own work.
 int backgroundSizeFor (int maximumBlockSize)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
@@ -880,6 +926,9 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
 {
     if (! prepared.load (std::memory_order_acquire) || left == nullptr || right == nullptr)
         return;
+
+    // Whoever calls: a decaying response's spectra and tails reach denormal range.
+    const juce::ScopedNoDenormals noDenormals;
 
     adoptIncoming();
     auto* current = live.load (std::memory_order_relaxed);
