@@ -247,11 +247,12 @@ public:
 
     int length() const noexcept { return irLength; }
 
-    // Partitions of this size and longer run on the worker. Only while the worker is stopped.
-    void setBackgroundFrom (int size) noexcept
+    // Partitions of this size and longer run on the worker. Only while neither the audio thread
+    // nor the worker runs it (it allocates).
+    void setBackgroundFrom (int size)
     {
-        for (auto& level : levels)
-            level->background = level->size >= size;
+        for (size_t i = 1; i < levels.size(); ++i)
+            levels[i]->setBackground (levels[i]->size >= size);
     }
 
     std::size_t bytes() const noexcept
@@ -291,6 +292,8 @@ public:
                 auto& level = *levels[i];
                 level.addOutput (position + level.phase, out, m, late, offline);
                 level.takeInput (position + level.phase, in, m, offline);
+                if (! level.background)
+                    level.sumEarlierPartitions (position + level.phase, m);
                 if ((end + level.phase) % level.size == 0)
                 {
                     const auto block = (end + level.phase) / level.size - 1;
@@ -403,6 +406,7 @@ private:
                     std::fill (v->begin(), v->end(), 0.0f);
             head = 0;
             step = 0;
+            summed = 0;
             inputBlock = -1;
             inputOpen = false;
             issued.store (0, std::memory_order_relaxed);
@@ -459,16 +463,47 @@ private:
                 accumulateStretch (c, newest, first, which);
         }
 
+        // Audio thread: moves the partition to or from the worker, with the sum it then needs.
+        void setBackground (bool onWorker)
+        {
+            background = onWorker;
+            for (auto& p : pending)
+                p.assign (onWorker ? 0 : (size_t) (2 * stride), 0.0f);
+            summed = 0;
+        }
+
+        // Audio thread, while a block fills: the sum of the partitions past the first, which
+        // need only earlier blocks' spectra, a share at a time in proportion to the block filled,
+        // so that the call completing the block has only its own transforms and the first
+        // partition left.
+        void sumEarlierPartitions (std::int64_t where, int m) noexcept
+        {
+            const int total = 2 * (count - 1);
+            const bool completes = (where + m) % size == 0;
+            const int due = completes ? total : (int) ((std::int64_t) total * (where % size + m) / size);
+            for (; summed < due; ++summed)
+            {
+                const int c = summed / (count - 1), j = 1 + summed % (count - 1);
+                // head is the slot of the previous block, which partition 1 meets.
+                const int slot = (head + 1 - j + count) % count;
+                multiplyAdd (pending[c].data(), pending[c].data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
+                             spectrumRe (history[c], slot), spectrumIm (history[c], slot), stride);
+            }
+        }
+
         // Overlap-save of one block: window holds the previous and this block's input.
         void compute (std::int64_t block) noexcept
         {
             head = (head + 1) % count;
+            summed = 0;
             for (int c = 0; c < 2; ++c)
             {
                 std::copy (window[c].begin(), window[c].end(), work.begin());
                 transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
-                std::fill (acc.begin(), acc.end(), 0.0f);
-                accumulate (c, head, 0);
+                std::copy (pending[c].begin(), pending[c].end(), acc.begin());
+                std::fill (pending[c].begin(), pending[c].end(), 0.0f);
+                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], 0), spectrumIm (spectra[c], 0),
+                             spectrumRe (history[c], head), spectrumIm (history[c], head), stride);
                 inverse();
                 std::copy (work.begin() + size, work.begin() + 2 * size,
                            output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
@@ -590,6 +625,7 @@ private:
         std::vector<float> acc, current;
         int head = 0;
         int step = 0;   // the worker's: the next piece of its block
+        int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
         std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
         std::atomic<std::int64_t> issued { 0 }, done { 0 };
     };
