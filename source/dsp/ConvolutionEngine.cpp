@@ -844,9 +844,13 @@ void ConvolutionEngine::runWorker()
    #endif
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
-    while (! stopRequested.load (std::memory_order_acquire))
+    for (;;)
     {
+        // The count before the stop flag: a stop made after this check has moved the count past
+        // `seen`, so the wait below returns at once rather than sleeping through it.
         const auto seen = wake.load (std::memory_order_acquire);
+        if (stopRequested.load (std::memory_order_acquire))
+            break;
         delete retired.exchange (nullptr, std::memory_order_acq_rel);
 
         // The two responses that play (one while crossfading from it); the shorter size first.
