@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <array>
+#include <map>
 #include <new>
 #include <numeric>
 #include <utility>
@@ -119,7 +120,8 @@ void normalise (juce::AudioBuffer<float>& ir)
 // interleaved complex bins out, and back. The inverse is scaled by inverseGain.
 #if KESTRUNE_FFTW
 // FFTW directly, on aligned buffers: JUCE's FFTW plans are made for unaligned data, which
-// keeps FFTW from its SIMD code.
+// keeps FFTW from its SIMD code. Unbuffered plans: FFTW's buffered ones allocate in every
+// transform, which the audio thread must not.
 class RealFft
 {
 public:
@@ -129,9 +131,12 @@ public:
         static std::once_flag threadSafe;
         std::call_once (threadSafe, [] { fftwf_make_planner_thread_safe(); });
 
+        // The sizes the audio thread transforms are measured (tens of milliseconds, once per
+        // process); the larger ones would take seconds to measure and gain little.
+        const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         auto* buffer = fftwf_alloc_real ((size_t) n + 2);
-        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), FFTW_ESTIMATE);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, FFTW_ESTIMATE);
+        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, flags);
         fftwf_free (buffer);
     }
 
@@ -144,6 +149,8 @@ public:
     float inverseGain() const noexcept { return 1.0f / (float) n; }
     void forward (float* data) const noexcept { fftwf_execute_dft_r2c (forwardPlan, data, reinterpret_cast<fftwf_complex*> (data)); }
     void inverse (float* data) const noexcept { fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (data), data); }
+
+    static constexpr int measuredUpTo = 2048;
 
 private:
     const int n;
@@ -164,6 +171,19 @@ private:
 };
 #endif
 
+// One transform per size for the whole process, shared by every slot: planned once, and one
+// set of twiddle tables in the caches rather than one per slot. Executing is thread-safe.
+static const RealFft& fftOfSize (int points)
+{
+    static std::mutex lock;
+    static auto* const plans = new std::map<int, std::unique_ptr<RealFft>>();   // kept until exit
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& plan = (*plans)[points];
+    if (plan == nullptr)
+        plan = std::make_unique<RealFft> (points);
+    return *plan;
+}
+
 // Buffers the transforms run on, aligned for SIMD.
 template <typename T>
 struct AlignedAllocator
@@ -176,6 +196,22 @@ struct AlignedAllocator
     template <typename U> bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
 };
 using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
+
+// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
+// the convolution's arithmetic; built for AVX2 as well where the machine has it.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
+                  const float* __restrict aRe, const float* __restrict aIm,
+                  const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
+        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+    }
+}
 
 //==============================================================================
 // One response at one rate, both channels, with all of its processing state.
@@ -211,11 +247,12 @@ public:
 
     int length() const noexcept { return irLength; }
 
-    // Partitions of this size and longer run on the worker. Only while the worker is stopped.
-    void setBackgroundFrom (int size) noexcept
+    // Partitions of this size and longer run on the worker. Only while neither the audio thread
+    // nor the worker runs it (it allocates).
+    void setBackgroundFrom (int size)
     {
-        for (auto& level : levels)
-            level->background = level->size >= size;
+        for (size_t i = 1; i < levels.size(); ++i)
+            levels[i]->setBackground (levels[i]->size >= size);
     }
 
     std::size_t bytes() const noexcept
@@ -254,13 +291,15 @@ public:
             {
                 auto& level = *levels[i];
                 level.addOutput (position + level.phase, out, m, late, offline);
-                level.takeInput (position + level.phase, in, m);
+                level.takeInput (position + level.phase, in, m, offline);
+                if (! level.background)
+                    level.sumEarlierPartitions (position + level.phase, m);
                 if ((end + level.phase) % level.size == 0)
                 {
                     const auto block = (end + level.phase) / level.size - 1;
                     if (level.background)
                     {
-                        level.handOver (block, offline);
+                        level.handOver (block);
                         handedOver = true;
                     }
                     else
@@ -284,12 +323,12 @@ public:
         return 0;
     }
 
-    // Worker: computes the next waiting block of the given size.
+    // Worker: the next piece of work of the given size.
     void runWaiting (int size) noexcept
     {
         for (auto& level : levels)
             if (level->size == size)
-                level->computeHandedOver();
+                level->computeStep();
     }
 
 private:
@@ -303,23 +342,12 @@ private:
         return i == 0 ? 0 : 2 * size;
     }
 
-    static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                             const float* __restrict aRe, const float* __restrict aIm,
-                             const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-            accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
-        }
-    }
-
     struct Level
     {
         Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
             : size (partitionSize), offset (startOffset), count (partitions),
               bins (partitionSize + 1), stride ((partitionSize + 1 + 7) & ~7),
-              fft (std::make_unique<RealFft> (2 * partitionSize))
+              fft (&fftOfSize (2 * partitionSize))
         {
             // JUCE's own transform wants room for the whole complex spectrum.
             work.assign ((size_t) (4 * size), 0.0f);
@@ -354,7 +382,6 @@ private:
                 for (int c = 0; c < 2; ++c)
                 {
                     output[c].assign ((size_t) (outputBlocks * size), 0.0f);
-                    fill[c].assign ((size_t) size, 0.0f);
                     jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
                 }
             }
@@ -368,16 +395,20 @@ private:
             std::size_t floats = work.capacity() + acc.capacity() + current.capacity();
             for (int c = 0; c < 2; ++c)
                 floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
-                          + fill[c].capacity() + jobInput[c].capacity() + pending[c].capacity();
+                          + jobInput[c].capacity() + pending[c].capacity();
             return floats * sizeof (float) + sizeof (*this);
         }
 
         void reset() noexcept
         {
             for (int c = 0; c < 2; ++c)
-                for (auto* v : { &history[c], &window[c], &output[c], &fill[c], &jobInput[c], &pending[c] })
+                for (auto* v : { &history[c], &window[c], &output[c], &jobInput[c], &pending[c] })
                     std::fill (v->begin(), v->end(), 0.0f);
             head = 0;
+            step = 0;
+            summed = 0;
+            inputBlock = -1;
+            inputOpen = false;
             issued.store (0, std::memory_order_relaxed);
             done.store (0, std::memory_order_relaxed);
             for (auto& s : jobSeq)
@@ -408,13 +439,54 @@ private:
             fft->inverse (work.data());
         }
 
-        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`, from partition `first` on.
-        void accumulate (int c, int newest, int first) noexcept
+        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`,
+        // from partition `first` on, over one stretch of bins: the sum stays in the nearest cache
+        // while the spectra stream past once.
+        static constexpr int stretch = 1024;
+        int numStretches() const noexcept { return (stride + stretch - 1) / stretch; }
+
+        void accumulateStretch (int c, int newest, int first, int which) noexcept
         {
+            const int k = which * stretch;
+            const int n = std::min (stretch, stride - k);
             for (int j = first; j < count; ++j)
             {
                 const int slot = (newest - (j - first) + count) % count;
-                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
+                multiplyAdd (acc.data() + k, acc.data() + stride + k, spectrumRe (spectra[c], j) + k, spectrumIm (spectra[c], j) + k,
+                             spectrumRe (history[c], slot) + k, spectrumIm (history[c], slot) + k, n);
+            }
+        }
+
+        void accumulate (int c, int newest, int first) noexcept
+        {
+            for (int which = 0; which < numStretches(); ++which)
+                accumulateStretch (c, newest, first, which);
+        }
+
+        // Audio thread: moves the partition to or from the worker, with the sum it then needs.
+        void setBackground (bool onWorker)
+        {
+            background = onWorker;
+            for (auto& p : pending)
+                p.assign (onWorker ? 0 : (size_t) (2 * stride), 0.0f);
+            summed = 0;
+        }
+
+        // Audio thread, while a block fills: the sum of the partitions past the first, which
+        // need only earlier blocks' spectra, a share at a time in proportion to the block filled,
+        // so that the call completing the block has only its own transforms and the first
+        // partition left.
+        void sumEarlierPartitions (std::int64_t where, int m) noexcept
+        {
+            const int total = 2 * (count - 1);
+            const bool completes = (where + m) % size == 0;
+            const int due = completes ? total : (int) ((std::int64_t) total * (where % size + m) / size);
+            for (; summed < due; ++summed)
+            {
+                const int c = summed / (count - 1), j = 1 + summed % (count - 1);
+                // head is the slot of the previous block, which partition 1 meets.
+                const int slot = (head + 1 - j + count) % count;
+                multiplyAdd (pending[c].data(), pending[c].data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
                              spectrumRe (history[c], slot), spectrumIm (history[c], slot), stride);
             }
         }
@@ -423,12 +495,15 @@ private:
         void compute (std::int64_t block) noexcept
         {
             head = (head + 1) % count;
+            summed = 0;
             for (int c = 0; c < 2; ++c)
             {
                 std::copy (window[c].begin(), window[c].end(), work.begin());
                 transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
-                std::fill (acc.begin(), acc.end(), 0.0f);
-                accumulate (c, head, 0);
+                std::copy (pending[c].begin(), pending[c].end(), acc.begin());
+                std::fill (pending[c].begin(), pending[c].end(), 0.0f);
+                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], 0), spectrumIm (spectra[c], 0),
+                             spectrumRe (history[c], head), spectrumIm (history[c], head), stride);
                 inverse();
                 std::copy (work.begin() + size, work.begin() + 2 * size,
                            output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
@@ -436,12 +511,34 @@ private:
             }
         }
 
-        // Positions here are the level's own: the stream's plus its phase.
-        void takeInput (std::int64_t where, const float* const* in, int m) noexcept
+        // Positions here are the level's own: the stream's plus its phase. A worker's block is
+        // written straight into its input slot, so that handing it over copies nothing; when
+        // the worker has fallen so far behind that the slot is still its own, the block is
+        // dropped (played as silence).
+        void takeInput (std::int64_t where, const float* const* in, int m, bool offline) noexcept
         {
             const auto at = (size_t) (where % size);
+            if (! background)
+            {
+                for (int c = 0; c < 2; ++c)
+                    std::copy (in[c], in[c] + m, window[c].begin() + size + (std::ptrdiff_t) at);
+                return;
+            }
+
+            const auto block = where / size;
+            if (block != inputBlock)
+            {
+                if (offline)
+                    while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
+                        std::this_thread::yield();
+                inputBlock = block;
+                inputOpen = done.load (std::memory_order_acquire) >= block - inputSlots + 1;
+            }
+            if (! inputOpen)
+                return;
+            const auto start = (size_t) (block % inputSlots) * (size_t) size + at;
             for (int c = 0; c < 2; ++c)
-                std::copy (in[c], in[c] + m, (background ? fill[c].begin() : window[c].begin() + size) + (std::ptrdiff_t) at);
+                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) start);
         }
 
         void addOutput (std::int64_t where, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
@@ -465,51 +562,70 @@ private:
                     out[c][i] += output[c][at + (size_t) i];
         }
 
-        // Audio thread: the block is complete. Its input goes to a free slot, or is dropped
-        // (played as silence) when the worker has fallen that far behind.
-        void handOver (std::int64_t block, bool offline) noexcept
+        // Audio thread: the block is complete.
+        void handOver (std::int64_t block) noexcept
         {
-            if (offline)
-                while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
-                    std::this_thread::yield();
-
-            if (done.load (std::memory_order_acquire) >= block - inputSlots + 1)
-            {
-                const auto slot = (size_t) (block % inputSlots);
-                for (int c = 0; c < 2; ++c)
-                    std::copy (fill[c].begin(), fill[c].end(), jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size));
-                jobSeq[slot].store (block, std::memory_order_release);
-            }
+            if (inputOpen && inputBlock == block)
+                jobSeq[(size_t) (block % inputSlots)].store (block, std::memory_order_release);
             issued.store (block + 1, std::memory_order_release);
         }
 
-        // Worker.
-        void computeHandedOver() noexcept
+        // Worker: the next piece of the oldest block handed over (a transform, or one stretch of
+        // the sum), so that a shorter size's block, due sooner, can be taken up between pieces.
+        void computeStep() noexcept
         {
             const auto block = done.load (std::memory_order_relaxed);
             if (block >= issued.load (std::memory_order_acquire))
                 return;
-            const auto slot = (size_t) (block % inputSlots);
-            const bool present = jobSeq[slot].load (std::memory_order_acquire) == block;
-            for (int c = 0; c < 2; ++c)
+
+            const int perChannel = numStretches() + 2;
+            const int c = step / perChannel, piece = step % perChannel;
+            if (piece == 0)
             {
-                if (present)
-                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, window[c].begin() + size);
+                if (c == 0)
+                    head = (head + 1) % count;
+                const auto slot = (size_t) (block % inputSlots);
+                auto* fresh = work.data() + size;
+                if (jobSeq[slot].load (std::memory_order_acquire) == block)
+                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
                 else
-                    std::fill (window[c].begin() + size, window[c].end(), 0.0f);
+                    std::fill (fresh, fresh + size, 0.0f);
+                // window[c] holds the previous block only: overlap-save of the two.
+                std::copy_n (window[c].begin(), size, work.begin());
+                std::copy_n (fresh, size, window[c].begin());
+                transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
+                std::fill (acc.begin(), acc.end(), 0.0f);
             }
-            compute (block);
-            done.store (block + 1, std::memory_order_release);
+            else if (piece <= numStretches())
+            {
+                accumulateStretch (c, head, 0, piece - 1);
+            }
+            else
+            {
+                inverse();
+                std::copy (work.begin() + size, work.begin() + 2 * size,
+                           output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+            }
+
+            if (++step == 2 * perChannel)
+            {
+                step = 0;
+                done.store (block + 1, std::memory_order_release);
+            }
         }
 
         const int size, offset, count, bins, stride;
         int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
-        std::unique_ptr<RealFft> fft;
-        std::vector<float> spectra[2], history[2], window[2], output[2], fill[2], jobInput[2], pending[2];
+        const RealFft* fft;
+        std::vector<float> spectra[2], history[2], window[2], output[2], jobInput[2], pending[2];
+        std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
+        bool inputOpen = false;
         AlignedFloats work;
         std::vector<float> acc, current;
         int head = 0;
+        int step = 0;   // the worker's: the next piece of its block
+        int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
         std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
         std::atomic<std::int64_t> issued { 0 }, done { 0 };
     };
@@ -558,7 +674,8 @@ private:
 namespace
 {
 // A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 2048 samples.
+// and never less than 2048 samples: below that, waking the worker for every block costs more
+// than the block's own work.
 int backgroundSizeFor (int maximumBlockSize)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
@@ -727,9 +844,13 @@ void ConvolutionEngine::runWorker()
    #endif
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
-    while (! stopRequested.load (std::memory_order_acquire))
+    for (;;)
     {
+        // The count before the stop flag: a stop made after this check has moved the count past
+        // `seen`, so the wait below returns at once rather than sleeping through it.
         const auto seen = wake.load (std::memory_order_acquire);
+        if (stopRequested.load (std::memory_order_acquire))
+            break;
         delete retired.exchange (nullptr, std::memory_order_acq_rel);
 
         // The two responses that play (one while crossfading from it); the shorter size first.
@@ -845,6 +966,9 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
 {
     if (! prepared.load (std::memory_order_acquire) || left == nullptr || right == nullptr)
         return;
+
+    // Whoever calls: a decaying response's spectra and tails reach denormal range.
+    const juce::ScopedNoDenormals noDenormals;
 
     adoptIncoming();
     auto* current = live.load (std::memory_order_relaxed);
