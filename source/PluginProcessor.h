@@ -25,6 +25,15 @@ struct ModRoute
     int lfo = 0;
 };
 
+// A parameter as the snapshot reads it: its raw value, where its glided value lives (null when
+// it has none) and what a non-finite raw value counts as.
+struct ParamRef
+{
+    ParamPtr raw = nullptr;
+    const float* glided = nullptr;
+    float fallback = 0.0f;
+};
+
 class MultibandFXProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              private juce::Timer
@@ -95,6 +104,11 @@ public:
         LfoParamPointers lfo;
         vantle::dsp::Glide registration;   // only its lists
         std::vector<std::pair<ParamPtr, float>> defaults;
+        // Per slot, its parameters in the table's order (head, voices voice by voice, tail),
+        // pointing into the registration's lists.
+        ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
+        // By host parameter index: the glide item its changes wake (see glideWakeTarget).
+        std::vector<std::int32_t> glideTargets;
     };
 
     // The modulation table rebuildMods builds, likewise.
@@ -144,6 +158,9 @@ public:
     static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
 
     float mv (ParamPtr param) const noexcept;
+    float mv (const ParamRef& ref, float missing) const noexcept;
+    // The LFO attached to a parameter moves its value; others pass it.
+    float modulated (ParamPtr param, float value) const noexcept;
     ProcessorParams readParams() const noexcept;
     void updateCrossoverTargets() noexcept;
 
@@ -191,6 +208,7 @@ public:
     ParamPtr slopeLMParam = nullptr, slopeMHParam = nullptr;
     int appliedSlopeLM = -1, appliedSlopeMH = -1;
     SlotParamPtrs slotParams;
+    ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
 
     double bpm = 120.0;
 
@@ -233,6 +251,27 @@ private:
     void loadResponseFromParamsSoon (int band, int slot, bool replacePickedFile);
 
     ResponseListener responseListeners[3 * numSlotsInAll];
+
+    // One per parameter: marks it changed, so that the glide visits only what moved. The host,
+    // the editor and a restore all set parameters through JUCE, which stores the raw value
+    // before it calls these.
+    struct ChangeListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            word->fetch_or (bit, std::memory_order_release);
+        }
+
+        std::atomic<std::uint64_t>* word = nullptr;
+        std::uint64_t bit = 0;
+    };
+    static constexpr int changeWords = (params::totalParams + 63) / 64;
+    std::atomic<std::uint64_t> changedParams[changeWords] {};
+    std::vector<ChangeListener> changeListeners;
+    std::vector<juce::String> changeListenerIds;
+    std::vector<std::int32_t> glideTargets;
+    // Audio thread: hands the changes marked since the last sub-block to the glide.
+    void wakeChangedParameters() noexcept;
     std::atomic<std::uint64_t> responseRequests { 0 };
     // Hosts may destroy the processor on a thread other than the one its timer runs on, and
     // stopping a timer does not wait for a callback under way: the destructor waits for it here.

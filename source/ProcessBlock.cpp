@@ -84,6 +84,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     hostPpq = startPpq + ((double) offset / sampleRate) * bpm / 60.0;
 
     stepLfos (m);
+    wakeChangedParameters();
     glide.step (m);
 
     // Crossover retargets: every sub-block while modulated, once more when that ends.
