@@ -33,9 +33,7 @@ float MultibandFXProcessor::mv (const ParamRef& ref, float missing) const noexce
     if (ref.raw == nullptr)
         return missing;
 
-    float v = std::isfinite (ref.raw->load (std::memory_order_acquire))
-                  ? (ref.glided != nullptr ? *ref.glided : ref.raw->load (std::memory_order_relaxed))
-                  : ref.fallback;
+    float v = std::isfinite (ref.raw->load (std::memory_order_acquire)) ? glided (ref) : ref.fallback;
     if (! std::isfinite (v))
         v = ref.fallback;
 

@@ -128,6 +128,29 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         }
     }
 
+    auto& g = t.globalRefs;
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        const juce::String bs (b);
+        g.bandLevel[b] = refFor ("bandLevel" + bs);
+        g.bandMute[b] = refFor ("bandMute" + bs);
+        g.bandSolo[b] = refFor ("bandSolo" + bs);
+        g.bandCompThresh[b] = refFor ("bandCompThresh" + bs);
+        g.bandCompMakeup[b] = refFor ("bandCompMakeup" + bs);
+        g.bandCompOn[b] = refFor ("bandCompOn" + bs);
+        g.bandCompSC[b] = refFor ("bandCompSC" + bs);
+    }
+    g.volume = refFor ("volume");
+    g.slopeLM = refFor ("slopeLM");
+    g.slopeMH = refFor ("slopeMH");
+    for (int i = 0; i < params::numLfos; ++i)
+    {
+        const juce::String is (i);
+        g.lfoDepth[i] = refFor ("lfoDepth" + is);
+        g.lfoShape[i] = refFor ("lfoShape" + is);
+        g.lfoRate[i] = refFor ("lfoRate" + is);
+    }
+
     const auto& all = getParameters();
     t.glideTargets.assign ((size_t) all.size(), -1);
     for (int i = 0; i < all.size(); ++i)
@@ -183,6 +206,7 @@ void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept
     glide.swapLists (t.registration);
     defaults.swap (t.defaults);
     glideTargets.swap (t.glideTargets);
+    globalRefs = t.globalRefs;
 }
 
 void MultibandFXProcessor::cacheParamPointers()

@@ -165,15 +165,13 @@ ProcessorParams MultibandFXProcessor::readParams() const noexcept
 {
     ProcessorParams out {};
 
-    // A missing parameter reads as its default.
-    const auto value = [this] (ParamPtr p, float missing) { return p != nullptr ? mv (p) : missing; };
-
     for (int b = 0; b < params::numBands; ++b)
     {
         auto& band = out[(size_t) b];
-        band.level = value (bandLevelParam[b], bandLevelRow.def);
-        band.mute = value (bandMuteParam[b], bandMuteRow.def) > 0.5f;
-        band.solo = value (bandSoloParam[b], bandSoloRow.def) > 0.5f;
+        // A missing parameter reads as its default.
+        band.level = mv (globalRefs.bandLevel[b], bandLevelRow.def);
+        band.mute = mv (globalRefs.bandMute[b], bandMuteRow.def) > 0.5f;
+        band.solo = mv (globalRefs.bandSolo[b], bandSoloRow.def) > 0.5f;
 
         for (int s = 0; s < params::numSlots; ++s)
         {

@@ -94,6 +94,13 @@ public:
     static juce::String volumeText (float value, int maximumStringLength);
 
     //==============================================================================
+    struct GlobalRefs
+    {
+        ParamRef bandLevel[3], bandMute[3], bandSolo[3], bandCompThresh[3], bandCompMakeup[3], bandCompOn[3], bandCompSC[3];
+        ParamRef volume, slopeLM, slopeMH;
+        ParamRef lfoDepth[kNumLfos], lfoShape[kNumLfos], lfoRate[kNumLfos];
+    };
+
     // Everything cacheParamPointers builds: made without the lock, installed under it.
     struct ParamTables
     {
@@ -107,7 +114,10 @@ public:
         // Per slot, its parameters in the table's order (head, voices voice by voice, tail),
         // pointing into the registration's lists.
         ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
-        // By host parameter index: the glide item its changes wake (see glideWakeTarget).
+        // The same for the band, global and LFO parameters the block loop reads.
+        GlobalRefs globalRefs;
+        // By host parameter index: the glide item its changes wake (>= 0 a continuous item,
+        // <= -2 the switch -2 - value, -1 none).
         std::vector<std::int32_t> glideTargets;
     };
 
@@ -161,6 +171,11 @@ public:
     float mv (const ParamRef& ref, float missing) const noexcept;
     // The LFO attached to a parameter moves its value; others pass it.
     float modulated (ParamPtr param, float value) const noexcept;
+    // What glide.lookup gives for the parameter.
+    static float glided (const ParamRef& ref) noexcept
+    {
+        return ref.glided != nullptr ? *ref.glided : ref.raw->load (std::memory_order_relaxed);
+    }
     ProcessorParams readParams() const noexcept;
     void updateCrossoverTargets() noexcept;
 
@@ -209,6 +224,7 @@ public:
     int appliedSlopeLM = -1, appliedSlopeMH = -1;
     SlotParamPtrs slotParams;
     ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
+    GlobalRefs globalRefs;
 
     double bpm = 120.0;
 
@@ -281,7 +297,7 @@ private:
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
-    int glidedSlope (ParamPtr slope) const noexcept;
+    int glidedSlope (const ParamRef& slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
     int mainInputChannels() const noexcept;

@@ -19,7 +19,17 @@ int MultibandFXProcessor::mainInputChannels() const noexcept
 void MultibandFXProcessor::stepLfos (int m) noexcept
 {
     const LfoTransport transport { bpm, hostPpq, hostPlaying };
-    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept { return mv (p); }, lfoParams, transport);
+    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept {
+        // The LFOs' own parameters are read through the references made with the tables.
+        const auto& g = globalRefs;
+        for (int i = 0; i < kNumLfos; ++i)
+        {
+            if (p == g.lfoDepth[i].raw) return mv (g.lfoDepth[i], 0.0f);
+            if (p == g.lfoShape[i].raw) return mv (g.lfoShape[i], 0.0f);
+            if (p == g.lfoRate[i].raw) return mv (g.lfoRate[i], 0.0f);
+        }
+        return mv (p);
+    }, lfoParams, transport);
 }
 
 void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -101,7 +111,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     }
     else
     {
-        if (glidedSlope (slopeLMParam) != appliedSlopeLM || glidedSlope (slopeMHParam) != appliedSlopeMH)
+        if (glidedSlope (globalRefs.slopeLM) != appliedSlopeLM || glidedSlope (globalRefs.slopeMH) != appliedSlopeMH)
             updateCrossoverTargets();
     }
 
@@ -164,7 +174,8 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const bool audible = ! bp.mute && (anySolo ? bp.solo : true);
         const float target = audible ? bp.level * 0.1f : 0.0f;
 
-        const bool compOn = bandCompOnParam[b] != nullptr && mv (bandCompOnParam[b]) > 0.5f;
+        const auto& g = globalRefs;
+        const bool compOn = mv (g.bandCompOn[b], 0.0f) > 0.5f;
 
         // A band at rest changes no sample: its gain no longer moves (an update would leave it as
         // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
@@ -181,10 +192,9 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
 
         // Read only for a compressor that runs.
-        const bool useSc = compOn && bandCompSCParam[b] != nullptr && mv (bandCompSCParam[b]) > 0.5f && scL != nullptr;
-        const float threshold = compOn && bandCompThreshParam[b] != nullptr ? mv (bandCompThreshParam[b]) : -20.0f;
-        const float makeup = compOn ? std::pow (10.0f, (bandCompMakeupParam[b] != nullptr ? mv (bandCompMakeupParam[b]) : 0.0f) / 20.0f)
-                                    : 1.0f;
+        const bool useSc = compOn && mv (g.bandCompSC[b], 0.0f) > 0.5f && scL != nullptr;
+        const float threshold = compOn ? mv (g.bandCompThresh[b], -20.0f) : -20.0f;
+        const float makeup = compOn ? std::pow (10.0f, mv (g.bandCompMakeup[b], 0.0f) / 20.0f) : 1.0f;
 
         for (int i = 0; i < (atRest ? 0 : m); ++i)
         {
@@ -241,7 +251,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     }
 
     // Output stage.
-    const float vol = volumeParam != nullptr ? mv (volumeParam) : 0.0f;
+    const float vol = mv (globalRefs.volume, 0.0f);
     const float volTarget = std::pow (10.0f, 0.05f * vol);
     const float driveTarget = juce::jlimit (0.0f, 1.0f, vol / 6.0f);
     if (vol != lastVolumeDb)
