@@ -196,6 +196,10 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const float threshold = compOn ? mv (g.bandCompThresh[b], -20.0f) : -20.0f;
         const float makeup = compOn ? std::pow (10.0f, mv (g.bandCompMakeup[b], 0.0f) / 20.0f) : 1.0f;
 
+        // The gain moves first: a sample it silences is not played through the slots.
+        int live[subBlockSize];
+        float gains[subBlockSize];
+        int count = 0;
         for (int i = 0; i < (atRest ? 0 : m); ++i)
         {
             band.gain += (target - band.gain) * 0.005f;
@@ -204,14 +208,40 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
                 bl[i] = br[i] = 0.0f;
                 continue;
             }
+            gains[i] = band.gain;
+            live[count++] = i;
+        }
 
-            StereoSample x { bl[i], br[i] };
-            for (auto& slot : band.slots)
-                if (slot.active)
-                    x = slot.process (x.left, x.right, sr, bp.fx[(size_t) (&slot - band.slots)], bpm);
+        // Each slot runs over the block in turn: its samples are those it would see one sample
+        // at a time, since no slot reads another's state. Draws from the shared random numbers
+        // are the exception, so two effects taking them go sample by sample.
+        int drawing = 0;
+        for (const auto& slot : band.slots)
+            drawing += slot.active && FxSlotDSP::drawsSharedRandom (slot.getType()) ? 1 : 0;
+        if (drawing > 1)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const int i = live[j];
+                StereoSample x { bl[i], br[i] };
+                for (auto& slot : band.slots)
+                    if (slot.active)
+                        x = slot.process (x.left, x.right, sr, bp.fx[(size_t) (&slot - band.slots)], bpm);
+                bl[i] = x.left;
+                br[i] = x.right;
+            }
+        }
+        else
+        {
+            for (int s = 0; s < params::numSlots; ++s)
+                band.slots[s].processBlock (bl, br, live, count, sr, bp.fx[(size_t) s], bpm);
+        }
 
-            float l = x.left * band.gain;
-            float r = x.right * band.gain;
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = live[j];
+            float l = bl[i] * gains[i];
+            float r = br[i] * gains[i];
 
             if (compOn)
             {

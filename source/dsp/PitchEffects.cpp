@@ -340,7 +340,12 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
         return { left, right };
 
     float st = (float) semitones (p) + (p.harmDetune - 5.0f) * 0.1f;
-    double target = std::exp2 ((double) st / 12.0);
+    if (st != ratioFor)
+    {
+        ratioFor = st;
+        ratioOfPitch = std::exp2 ((double) st / 12.0);
+    }
+    double target = ratioOfPitch;
     if (! std::isfinite (target))
     {
         // keep the pitch the shifter already plays rather than poison the ratio
