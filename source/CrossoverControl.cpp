@@ -21,9 +21,9 @@ float modulateLog (float f, float low, float lnSpan, float lfoValue, float depth
 }
 } // namespace
 
-int MultibandFXProcessor::glidedSlope (ParamPtr slope) const noexcept
+int MultibandFXProcessor::glidedSlope (const ParamRef& slope) const noexcept
 {
-    const float v = slope != nullptr ? glide.lookup (slope) : 3.0f;
+    const float v = slope.raw != nullptr ? glided (slope) : 3.0f;
     return std::isfinite (v) ? juce::jlimit (0, 7, (int) v) : 3;
 }
 
@@ -51,8 +51,8 @@ void MultibandFXProcessor::updateCrossoverTargets() noexcept
     xoverLiveLM.store (fLM, std::memory_order_release);
     xoverLiveMH.store (fMH, std::memory_order_release);
 
-    const int sLM = glidedSlope (slopeLMParam);
-    const int sMH = glidedSlope (slopeMHParam);
+    const int sLM = glidedSlope (globalRefs.slopeLM);
+    const int sMH = glidedSlope (globalRefs.slopeMH);
     appliedSlopeLM = sLM;
     appliedSlopeMH = sMH;
 

@@ -24,6 +24,24 @@ float MultibandFXProcessor::mv (ParamPtr param) const noexcept
     if (! std::isfinite (v))
         v = defaultFor (param);
 
+    return modulated (param, v);
+}
+
+// The same reading as above, with the lookups made when the tables were built.
+float MultibandFXProcessor::mv (const ParamRef& ref, float missing) const noexcept
+{
+    if (ref.raw == nullptr)
+        return missing;
+
+    float v = std::isfinite (ref.raw->load (std::memory_order_acquire)) ? glided (ref) : ref.fallback;
+    if (! std::isfinite (v))
+        v = ref.fallback;
+
+    return modulated (ref.raw, v);
+}
+
+float MultibandFXProcessor::modulated (ParamPtr param, float v) const noexcept
+{
     const int n = numMods.load (std::memory_order_acquire);
     for (int i = 0; i < n; ++i)
     {

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <bit>
+
 namespace
 {
 // The parameters that switch under the output's fade, as the table marks them.
@@ -100,6 +102,69 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
     std::sort (t.defaults.begin(), t.defaults.end(),
                [] (const auto& a, const auto& b) { return std::less<ParamPtr>() (a.first, b.first); });
 
+    // The lookups the audio thread would otherwise repeat every sub-block.
+    t.registration.prepareHints();
+    const auto fallbackFor = [&t] (ParamPtr p) {
+        auto it = std::lower_bound (t.defaults.begin(), t.defaults.end(), p,
+                                    [] (const auto& entry, ParamPtr q) { return std::less<ParamPtr>() (entry.first, q); });
+        return (it != t.defaults.end() && it->first == p) ? it->second : 0.0f;
+    };
+    const auto refFor = [&] (const juce::String& id) {
+        const ParamPtr p = raw (id);
+        return p != nullptr ? ParamRef { p, t.registration.valueAddress (p), fallbackFor (p) } : ParamRef {};
+    };
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        for (int s = 0; s < params::numSlots; ++s)
+        {
+            auto* ref = t.slotRefs[b][s];
+            for (const auto& row : params::slotHeadRows)
+                *ref++ = refFor (fxParamId (row.prefix, b, s));
+            for (int v = 0; v < params::numVoices; ++v)
+                for (const auto& row : params::slotVoiceRows)
+                    *ref++ = refFor (fxParamId (row.prefix, b, s) + "v" + juce::String (v));
+            for (const auto& row : params::slotTailRows)
+                *ref++ = refFor (fxParamId (row.prefix, b, s));
+        }
+    }
+
+    auto& g = t.globalRefs;
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        const juce::String bs (b);
+        g.bandLevel[b] = refFor ("bandLevel" + bs);
+        g.bandMute[b] = refFor ("bandMute" + bs);
+        g.bandSolo[b] = refFor ("bandSolo" + bs);
+        g.bandCompThresh[b] = refFor ("bandCompThresh" + bs);
+        g.bandCompMakeup[b] = refFor ("bandCompMakeup" + bs);
+        g.bandCompOn[b] = refFor ("bandCompOn" + bs);
+        g.bandCompSC[b] = refFor ("bandCompSC" + bs);
+    }
+    g.volume = refFor ("volume");
+    g.slopeLM = refFor ("slopeLM");
+    g.slopeMH = refFor ("slopeMH");
+    for (int i = 0; i < params::numLfos; ++i)
+    {
+        const juce::String is (i);
+        g.lfoDepth[i] = refFor ("lfoDepth" + is);
+        g.lfoShape[i] = refFor ("lfoShape" + is);
+        g.lfoRate[i] = refFor ("lfoRate" + is);
+    }
+
+    const auto& all = getParameters();
+    t.glideTargets.assign ((size_t) all.size(), -1);
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        const ParamPtr value = ranged != nullptr ? raw (ranged->getParameterID()) : nullptr;
+        if (value == nullptr)
+            continue;
+        if (const int c = t.registration.continuousIndex (value); c >= 0)
+            t.glideTargets[(size_t) i] = c;
+        else if (const int w = t.registration.switchIndex (value); w >= 0)
+            t.glideTargets[(size_t) i] = -2 - w;
+    }
+
     for (int i = 0; i < params::numLfos; ++i)
     {
         const juce::String is (i);
@@ -118,6 +183,8 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept
 {
     slotParams = t.slotParams;
+    std::copy (&t.slotRefs[0][0][0], &t.slotRefs[0][0][0] + std::size (t.slotRefs) * params::numSlots * params::paramsPerSlot,
+               &slotRefs[0][0][0]);
     for (int b = 0; b < params::numBands; ++b)
     {
         bandLevelParam[b] = t.bandLevel[b];
@@ -138,6 +205,8 @@ void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept
     // Swaps, not copies: the old lists leave with the tables and are freed outside the lock.
     glide.swapLists (t.registration);
     defaults.swap (t.defaults);
+    glideTargets.swap (t.glideTargets);
+    globalRefs = t.globalRefs;
 }
 
 void MultibandFXProcessor::cacheParamPointers()
@@ -145,4 +214,26 @@ void MultibandFXProcessor::cacheParamPointers()
     const auto tables = buildParamTables();
     const juce::ScopedLock sl (lock);
     installParamTables (*tables);
+}
+
+void MultibandFXProcessor::wakeChangedParameters() noexcept
+{
+    for (int w = 0; w < changeWords; ++w)
+    {
+        if (changedParams[w].load (std::memory_order_relaxed) == 0)
+            continue;
+
+        auto bits = changedParams[w].exchange (0, std::memory_order_acquire);
+        while (bits != 0)
+        {
+            const int i = w * 64 + std::countr_zero (bits);
+            bits &= bits - 1;
+            if (i >= (int) glideTargets.size())
+                continue;
+            if (const auto target = glideTargets[(size_t) i]; target >= 0)
+                glide.wakeContinuous ((size_t) target);
+            else if (target <= -2)
+                glide.wakeSwitch ((size_t) (-2 - target));
+        }
+    }
 }

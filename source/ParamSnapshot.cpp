@@ -26,83 +26,112 @@ constexpr int patternIndex (float v, const SlotRow& row) noexcept
     return std::clamp ((int) (v - row.min), 0, (int) (row.max - row.min));
 }
 
-// X (field, prefix, conversion), in the table's order. "chVoices", "convIR", "convDecay" and
-// "convRev" are not carried: the chorus runs two voices whatever the first says, and the other
-// three only choose the response the loader gives the convolution.
-#define KESTRUNE_SNAPSHOT_FIELDS(X)                     \
-    X (wfGain, wfGain, tenth)                           \
-    X (wfFold, wfFold, tenth)                           \
-    X (wfMix, wfMix, tenth)                             \
-    X (rvMix, rvMix, tenth)                             \
-    X (rvLen, rvLen, reverbLength)                      \
-    X (rvMod, rvMod, tenth)                             \
-    X (rvMode, rvMode, roundedAway)                     \
-    X (chDetune, chDetune, chorusDepth)                 \
-    X (chMix, chMix, tenth)                             \
-    X (satDrive, satDrive, tenth)                       \
-    X (satMix, satMix, tenth)                           \
-    X (dlyTime, dlyTime, knob)                          \
-    X (dlyFb, dlyFb, tenth)                             \
-    X (dlyMod, dlyMod, tenth)                           \
-    X (dlyMix, dlyMix, tenth)                           \
-    X (dlyLoop, dlyLoop, flag)                          \
-    X (digRate, digRate, tenth)                         \
-    X (digBits, digBits, tenth)                         \
-    X (digMix, digMix, tenth)                           \
-    X (dblMix, dblMix, knob)                            \
-    X (harm.harmInterval, harmInterval, knob)           \
-    X (harm.harmDetune, harmDetune, knob)               \
-    X (harm.harmMix, harmMix, knob)                     \
-    X (harm.harmMode, harmMode, nearest)                \
-    X (stu.stuRate, stuRate, knob)                      \
-    X (stu.stuPattern, stuPattern, patternIndex)        \
-    X (stu.stuMix, stuMix, knob)                        \
-    X (stu.stuSync, stuSync, flag)                      \
-    X (panRate, panRate, knob)                          \
-    X (panDepth, panDepth, knob)                        \
-    X (panSpread, panSpread, knob)                      \
-    X (panMix, panMix, knob)                            \
-    X (panShape, panShape, nearest)                     \
-    X (panSync, panSync, flag)                          \
-    X (compThresh, compThresh, knob)                    \
-    X (compRatio, compRatio, knob)                      \
-    X (compGate, compGate, knob)                        \
-    X (compMakeup, compMakeup, knob)                    \
-    X (compFast, compFast, flag)                        \
-    X (sdelayL, sdelayL, knob)                          \
-    X (sdelayR, sdelayR, knob)                          \
-    X (sdelayMix, sdelayMix, knob)                      \
-    X (flng.flngRate, flngRate, knob)                   \
-    X (flng.flngDepth, flngDepth, knob)                 \
-    X (flng.flngFeedback, flngFeedback, knob)           \
-    X (flng.flngMix, flngMix, knob)                     \
-    X (flng.flngShape, flngShape, nearest)              \
-    X (flng.flngSync, flngSync, flag)                   \
-    X (phs.phsRate, phsRate, knob)                      \
-    X (phs.phsDepth, phsDepth, knob)                    \
-    X (phs.phsFeedback, phsFeedback, knob)              \
-    X (phs.phsMix, phsMix, knob)                        \
-    X (phs.phsShape, phsShape, nearest)                 \
-    X (phs.phsSync, phsSync, flag)                      \
-    X (phs.phsManual, phsManual, flag)                  \
-    X (gran.granSize, granSize, knob)                   \
-    X (gran.granScatter, granScatter, knob)             \
-    X (gran.granPitch, granPitch, knob)                 \
-    X (gran.granMix, granMix, knob)                     \
-    X (gran.granFreeze, granFreeze, flag)               \
-    X (gran.granChordMode, granChordMode, nearest)      \
-    X (convWidth, convWidth, knob)                      \
-    X (convMix, convMix, knob)                          \
-    X (envAttack, envAttack, knob)                      \
-    X (envSustain, envSustain, knob)                    \
-    X (envMix, envMix, knob)
+// Where a prefix's parameter sits among a slot's references: head, voices voice by voice, tail.
+constexpr int refIndex (std::string_view prefix)
+{
+    int i = 0;
+    for (const auto& row : params::slotHeadRows)
+    {
+        if (std::string_view (row.prefix) == prefix)
+            return i;
+        ++i;
+    }
+    i += params::numVoices * (int) std::size (params::slotVoiceRows);
+    for (const auto& row : params::slotTailRows)
+    {
+        if (std::string_view (row.prefix) == prefix)
+            return i;
+        ++i;
+    }
+    throw std::logic_error ("not a head or tail prefix");
+}
+
+constexpr int voiceRefIndex (int voice, int row)
+{
+    return (int) std::size (params::slotHeadRows) + voice * (int) std::size (params::slotVoiceRows) + row;
+}
+static_assert (voiceRefIndex (params::numVoices, 0) + (int) std::size (params::slotTailRows) == params::paramsPerSlot);
+
+// X (effect, field, prefix, conversion), in the table's order; the effect is the only one that
+// reads the field. "chVoices", "convIR", "convDecay" and "convRev" are not carried: the chorus
+// runs two voices whatever the first says, and the other three only choose the response the
+// loader gives the convolution.
+#define KESTRUNE_SNAPSHOT_FIELDS(X)                                 \
+    X (fxWavefolder, wfGain, wfGain, tenth)                     \
+    X (fxWavefolder, wfFold, wfFold, tenth)                     \
+    X (fxWavefolder, wfMix, wfMix, tenth)                       \
+    X (fxReverb, rvMix, rvMix, tenth)                           \
+    X (fxReverb, rvLen, rvLen, reverbLength)                    \
+    X (fxReverb, rvMod, rvMod, tenth)                           \
+    X (fxReverb, rvMode, rvMode, roundedAway)                   \
+    X (fxChorus, chDetune, chDetune, chorusDepth)               \
+    X (fxChorus, chMix, chMix, tenth)                           \
+    X (fxSaturation, satDrive, satDrive, tenth)                 \
+    X (fxSaturation, satMix, satMix, tenth)                     \
+    X (fxDelay, dlyTime, dlyTime, knob)                         \
+    X (fxDelay, dlyFb, dlyFb, tenth)                            \
+    X (fxDelay, dlyMod, dlyMod, tenth)                          \
+    X (fxDelay, dlyMix, dlyMix, tenth)                          \
+    X (fxDelay, dlyLoop, dlyLoop, flag)                         \
+    X (fxDigital, digRate, digRate, tenth)                      \
+    X (fxDigital, digBits, digBits, tenth)                      \
+    X (fxDigital, digMix, digMix, tenth)                        \
+    X (fxDoubler, dblMix, dblMix, knob)                         \
+    X (fxHarmonizer, harm.harmInterval, harmInterval, knob)     \
+    X (fxHarmonizer, harm.harmDetune, harmDetune, knob)         \
+    X (fxHarmonizer, harm.harmMix, harmMix, knob)               \
+    X (fxHarmonizer, harm.harmMode, harmMode, nearest)          \
+    X (fxStutter, stu.stuRate, stuRate, knob)                   \
+    X (fxStutter, stu.stuPattern, stuPattern, patternIndex)     \
+    X (fxStutter, stu.stuMix, stuMix, knob)                     \
+    X (fxStutter, stu.stuSync, stuSync, flag)                   \
+    X (fxPanner, panRate, panRate, knob)                        \
+    X (fxPanner, panDepth, panDepth, knob)                      \
+    X (fxPanner, panSpread, panSpread, knob)                    \
+    X (fxPanner, panMix, panMix, knob)                          \
+    X (fxPanner, panShape, panShape, nearest)                   \
+    X (fxPanner, panSync, panSync, flag)                        \
+    X (fxCompressor, compThresh, compThresh, knob)              \
+    X (fxCompressor, compRatio, compRatio, knob)                \
+    X (fxCompressor, compGate, compGate, knob)                  \
+    X (fxCompressor, compMakeup, compMakeup, knob)              \
+    X (fxCompressor, compFast, compFast, flag)                  \
+    X (fxSampleDelay, sdelayL, sdelayL, knob)                   \
+    X (fxSampleDelay, sdelayR, sdelayR, knob)                   \
+    X (fxSampleDelay, sdelayMix, sdelayMix, knob)               \
+    X (fxFlanger, flng.flngRate, flngRate, knob)                \
+    X (fxFlanger, flng.flngDepth, flngDepth, knob)              \
+    X (fxFlanger, flng.flngFeedback, flngFeedback, knob)        \
+    X (fxFlanger, flng.flngMix, flngMix, knob)                  \
+    X (fxFlanger, flng.flngShape, flngShape, nearest)           \
+    X (fxFlanger, flng.flngSync, flngSync, flag)                \
+    X (fxPhaser, phs.phsRate, phsRate, knob)                    \
+    X (fxPhaser, phs.phsDepth, phsDepth, knob)                  \
+    X (fxPhaser, phs.phsFeedback, phsFeedback, knob)            \
+    X (fxPhaser, phs.phsMix, phsMix, knob)                      \
+    X (fxPhaser, phs.phsShape, phsShape, nearest)               \
+    X (fxPhaser, phs.phsSync, phsSync, flag)                    \
+    X (fxPhaser, phs.phsManual, phsManual, flag)                \
+    X (fxGranular, gran.granSize, granSize, knob)               \
+    X (fxGranular, gran.granScatter, granScatter, knob)         \
+    X (fxGranular, gran.granPitch, granPitch, knob)             \
+    X (fxGranular, gran.granMix, granMix, knob)                 \
+    X (fxGranular, gran.granFreeze, granFreeze, flag)           \
+    X (fxGranular, gran.granChordMode, granChordMode, nearest)  \
+    X (fxConvolution, convWidth, convWidth, knob)               \
+    X (fxConvolution, convMix, convMix, knob)                   \
+    X (fxEnvelope, envAttack, envAttack, knob)                  \
+    X (fxEnvelope, envSustain, envSustain, knob)                \
+    X (fxEnvelope, envMix, envMix, knob)
 
 // One row per prefix, looked up once; a prefix named twice would define its row twice.
-#define KESTRUNE_ROW(field, prefix, conversion) constexpr const SlotRow& prefix##Row = params::slotRow (#prefix);
+#define KESTRUNE_ROW(effect, field, prefix, conversion)                      \
+    constexpr const SlotRow& prefix##Row = params::slotRow (#prefix);    \
+    constexpr int prefix##Ref = refIndex (#prefix);
 KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_ROW)
 #undef KESTRUNE_ROW
 
-#define KESTRUNE_COUNT(field, prefix, conversion) +1
+#define KESTRUNE_COUNT(effect, field, prefix, conversion) +1
 constexpr int carriedPrefixes = 0 KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_COUNT);
 #undef KESTRUNE_COUNT
 // Every prefix but the voices' and the four not carried.
@@ -110,7 +139,7 @@ static_assert (carriedPrefixes == (int) (std::size (params::slotHeadRows) + std:
 
 // A default record is what the snapshot makes of default parameters.
 constexpr FxParams defaultRecord {};
-#define KESTRUNE_CHECK(field, prefix, conversion)                                             \
+#define KESTRUNE_CHECK(effect, field, prefix, conversion)                                             \
     static_assert (defaultRecord.field == conversion (prefix##Row.def, prefix##Row),           \
                    "the default record's " #field " is not its parameter's default");
 KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_CHECK)
@@ -135,38 +164,40 @@ static_assert (defaultBand.solo == (bandSoloRow.def > 0.5f));
 ProcessorParams MultibandFXProcessor::readParams() const noexcept
 {
     ProcessorParams out {};
-    const auto& t = slotParams;
-
-    // A missing parameter reads as its default.
-    const auto value = [this] (ParamPtr p, float missing) { return p != nullptr ? mv (p) : missing; };
 
     for (int b = 0; b < params::numBands; ++b)
     {
         auto& band = out[(size_t) b];
-        band.level = value (bandLevelParam[b], bandLevelRow.def);
-        band.mute = value (bandMuteParam[b], bandMuteRow.def) > 0.5f;
-        band.solo = value (bandSoloParam[b], bandSoloRow.def) > 0.5f;
+        // A missing parameter reads as its default.
+        band.level = mv (globalRefs.bandLevel[b], bandLevelRow.def);
+        band.mute = mv (globalRefs.bandMute[b], bandMuteRow.def) > 0.5f;
+        band.solo = mv (globalRefs.bandSolo[b], bandSoloRow.def) > 0.5f;
 
         for (int s = 0; s < params::numSlots; ++s)
         {
             auto& fx = band.fx[(size_t) s];
             fx.type = bands[(size_t) b].slots[s].getType();
 
-            // An empty slot never runs, so its record is never read: skipping it keeps an
-            // idle instance cheap.
+            // Only the held effect reads its fields: the others keep the default record, and an
+            // empty slot reads nothing. A slot touches a handful of parameters, not all of them.
             if (fx.type == fxNone)
                 continue;
 
-#define KESTRUNE_READ(field, prefix, conversion) \
-    fx.field = conversion (value (t.prefix[b][s], prefix##Row.def), prefix##Row);
+            const ParamRef* refs = slotRefs[b][s];
+#define KESTRUNE_READ(effect, field, prefix, conversion)                                       \
+    if (fx.type == effect)                                                                     \
+        fx.field = conversion (mv (refs[prefix##Ref], prefix##Row.def), prefix##Row);
             KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_READ)
 #undef KESTRUNE_READ
 
-            for (int v = 0; v < params::numVoices; ++v)
+            if (fx.type == fxDoubler)
             {
-                fx.dblGain[(size_t) v] = value (t.dblGain[b][s][v], dblGainRow.def);
-                fx.dblPan[(size_t) v] = value (t.dblPan[b][s][v], dblPanRow.def);
-                fx.dblDet[(size_t) v] = value (t.dblDet[b][s][v], dblDetRow.def);
+                for (int v = 0; v < params::numVoices; ++v)
+                {
+                    fx.dblGain[(size_t) v] = mv (refs[voiceRefIndex (v, 0)], dblGainRow.def);
+                    fx.dblPan[(size_t) v] = mv (refs[voiceRefIndex (v, 1)], dblPanRow.def);
+                    fx.dblDet[(size_t) v] = mv (refs[voiceRefIndex (v, 2)], dblDetRow.def);
+                }
             }
         }
     }

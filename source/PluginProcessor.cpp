@@ -46,6 +46,20 @@ MultibandFXProcessor::MultibandFXProcessor()
                 apvts.addParameterListener (fxParamId (responseParameters[change], b, s), listener);
             }
 
+    const auto& all = getParameters();
+    changeListeners.resize ((size_t) juce::jmin (all.size(), changeWords * 64));
+    for (size_t i = 0; i < changeListeners.size(); ++i)
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]);
+        if (ranged == nullptr)
+            continue;
+        changeListeners[i].word = &changedParams[i / 64];
+        changeListeners[i].bit = std::uint64_t { 1 } << (i % 64);
+        changeListenerIds.push_back (ranged->getParameterID());
+        apvts.addParameterListener (changeListenerIds.back(), &changeListeners[i]);
+    }
+    glide.useHints (true);
+
     // A listener may be called on the audio thread, which must not post messages: requests
     // are polled instead.
     startTimer (responsePollMs);
@@ -61,6 +75,14 @@ MultibandFXProcessor::~MultibandFXProcessor()
 
     for (const char* id : listenedParameters)
         apvts.removeParameterListener (id, this);
+
+    {
+        size_t k = 0;
+        const auto& all = getParameters();
+        for (size_t i = 0; i < changeListeners.size(); ++i)
+            if (dynamic_cast<juce::RangedAudioParameter*> (all[(int) i]) != nullptr)
+                apvts.removeParameterListener (changeListenerIds[k++], &changeListeners[i]);
+    }
 
     auto* listener = responseListeners;
     for (int change = 0; change < 3; ++change)

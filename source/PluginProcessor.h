@@ -25,6 +25,15 @@ struct ModRoute
     int lfo = 0;
 };
 
+// A parameter as the snapshot reads it: its raw value, where its glided value lives (null when
+// it has none) and what a non-finite raw value counts as.
+struct ParamRef
+{
+    ParamPtr raw = nullptr;
+    const float* glided = nullptr;
+    float fallback = 0.0f;
+};
+
 class MultibandFXProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              private juce::Timer
@@ -85,6 +94,13 @@ public:
     static juce::String volumeText (float value, int maximumStringLength);
 
     //==============================================================================
+    struct GlobalRefs
+    {
+        ParamRef bandLevel[3], bandMute[3], bandSolo[3], bandCompThresh[3], bandCompMakeup[3], bandCompOn[3], bandCompSC[3];
+        ParamRef volume, slopeLM, slopeMH;
+        ParamRef lfoDepth[kNumLfos], lfoShape[kNumLfos], lfoRate[kNumLfos];
+    };
+
     // Everything cacheParamPointers builds: made without the lock, installed under it.
     struct ParamTables
     {
@@ -95,6 +111,14 @@ public:
         LfoParamPointers lfo;
         vantle::dsp::Glide registration;   // only its lists
         std::vector<std::pair<ParamPtr, float>> defaults;
+        // Per slot, its parameters in the table's order (head, voices voice by voice, tail),
+        // pointing into the registration's lists.
+        ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
+        // The same for the band, global and LFO parameters the block loop reads.
+        GlobalRefs globalRefs;
+        // By host parameter index: the glide item its changes wake (>= 0 a continuous item,
+        // <= -2 the switch -2 - value, -1 none).
+        std::vector<std::int32_t> glideTargets;
     };
 
     // The modulation table rebuildMods builds, likewise.
@@ -144,6 +168,14 @@ public:
     static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
 
     float mv (ParamPtr param) const noexcept;
+    float mv (const ParamRef& ref, float missing) const noexcept;
+    // The LFO attached to a parameter moves its value; others pass it.
+    float modulated (ParamPtr param, float value) const noexcept;
+    // What glide.lookup gives for the parameter.
+    static float glided (const ParamRef& ref) noexcept
+    {
+        return ref.glided != nullptr ? *ref.glided : ref.raw->load (std::memory_order_relaxed);
+    }
     ProcessorParams readParams() const noexcept;
     void updateCrossoverTargets() noexcept;
 
@@ -191,6 +223,8 @@ public:
     ParamPtr slopeLMParam = nullptr, slopeMHParam = nullptr;
     int appliedSlopeLM = -1, appliedSlopeMH = -1;
     SlotParamPtrs slotParams;
+    ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
+    GlobalRefs globalRefs;
 
     double bpm = 120.0;
 
@@ -233,6 +267,27 @@ private:
     void loadResponseFromParamsSoon (int band, int slot, bool replacePickedFile);
 
     ResponseListener responseListeners[3 * numSlotsInAll];
+
+    // One per parameter: marks it changed, so that the glide visits only what moved. The host,
+    // the editor and a restore all set parameters through JUCE, which stores the raw value
+    // before it calls these.
+    struct ChangeListener : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            word->fetch_or (bit, std::memory_order_release);
+        }
+
+        std::atomic<std::uint64_t>* word = nullptr;
+        std::uint64_t bit = 0;
+    };
+    static constexpr int changeWords = (params::totalParams + 63) / 64;
+    std::atomic<std::uint64_t> changedParams[changeWords] {};
+    std::vector<ChangeListener> changeListeners;
+    std::vector<juce::String> changeListenerIds;
+    std::vector<std::int32_t> glideTargets;
+    // Audio thread: hands the changes marked since the last sub-block to the glide.
+    void wakeChangedParameters() noexcept;
     std::atomic<std::uint64_t> responseRequests { 0 };
     // Hosts may destroy the processor on a thread other than the one its timer runs on, and
     // stopping a timer does not wait for a callback under way: the destructor waits for it here.
@@ -242,7 +297,7 @@ private:
     static BusesProperties makeBuses();
     float defaultFor (ParamPtr param) const noexcept;
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
-    int glidedSlope (ParamPtr slope) const noexcept;
+    int glidedSlope (const ParamRef& slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
     int mainInputChannels() const noexcept;

@@ -19,7 +19,17 @@ int MultibandFXProcessor::mainInputChannels() const noexcept
 void MultibandFXProcessor::stepLfos (int m) noexcept
 {
     const LfoTransport transport { bpm, hostPpq, hostPlaying };
-    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept { return mv (p); }, lfoParams, transport);
+    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept {
+        // The LFOs' own parameters are read through the references made with the tables.
+        const auto& g = globalRefs;
+        for (int i = 0; i < kNumLfos; ++i)
+        {
+            if (p == g.lfoDepth[i].raw) return mv (g.lfoDepth[i], 0.0f);
+            if (p == g.lfoShape[i].raw) return mv (g.lfoShape[i], 0.0f);
+            if (p == g.lfoRate[i].raw) return mv (g.lfoRate[i], 0.0f);
+        }
+        return mv (p);
+    }, lfoParams, transport);
 }
 
 void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -84,6 +94,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     hostPpq = startPpq + ((double) offset / sampleRate) * bpm / 60.0;
 
     stepLfos (m);
+    wakeChangedParameters();
     glide.step (m);
 
     // Crossover retargets: every sub-block while modulated, once more when that ends.
@@ -100,7 +111,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     }
     else
     {
-        if (glidedSlope (slopeLMParam) != appliedSlopeLM || glidedSlope (slopeMHParam) != appliedSlopeMH)
+        if (glidedSlope (globalRefs.slopeLM) != appliedSlopeLM || glidedSlope (globalRefs.slopeMH) != appliedSlopeMH)
             updateCrossoverTargets();
     }
 
@@ -163,7 +174,8 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const bool audible = ! bp.mute && (anySolo ? bp.solo : true);
         const float target = audible ? bp.level * 0.1f : 0.0f;
 
-        const bool compOn = bandCompOnParam[b] != nullptr && mv (bandCompOnParam[b]) > 0.5f;
+        const auto& g = globalRefs;
+        const bool compOn = mv (g.bandCompOn[b], 0.0f) > 0.5f;
 
         // A band at rest changes no sample: its gain no longer moves (an update would leave it as
         // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
@@ -180,11 +192,14 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
 
         // Read only for a compressor that runs.
-        const bool useSc = compOn && bandCompSCParam[b] != nullptr && mv (bandCompSCParam[b]) > 0.5f && scL != nullptr;
-        const float threshold = compOn && bandCompThreshParam[b] != nullptr ? mv (bandCompThreshParam[b]) : -20.0f;
-        const float makeup = compOn ? std::pow (10.0f, (bandCompMakeupParam[b] != nullptr ? mv (bandCompMakeupParam[b]) : 0.0f) / 20.0f)
-                                    : 1.0f;
+        const bool useSc = compOn && mv (g.bandCompSC[b], 0.0f) > 0.5f && scL != nullptr;
+        const float threshold = compOn ? mv (g.bandCompThresh[b], -20.0f) : -20.0f;
+        const float makeup = compOn ? std::pow (10.0f, mv (g.bandCompMakeup[b], 0.0f) / 20.0f) : 1.0f;
 
+        // The gain moves first: a sample it silences is not played through the slots.
+        int live[subBlockSize];
+        float gains[subBlockSize];
+        int count = 0;
         for (int i = 0; i < (atRest ? 0 : m); ++i)
         {
             band.gain += (target - band.gain) * 0.005f;
@@ -193,14 +208,40 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
                 bl[i] = br[i] = 0.0f;
                 continue;
             }
+            gains[i] = band.gain;
+            live[count++] = i;
+        }
 
-            StereoSample x { bl[i], br[i] };
-            for (auto& slot : band.slots)
-                if (slot.active)
-                    x = slot.process (x.left, x.right, sr, bp.fx[(size_t) (&slot - band.slots)], bpm);
+        // Each slot runs over the block in turn: its samples are those it would see one sample
+        // at a time, since no slot reads another's state. Draws from the shared random numbers
+        // are the exception, so two effects taking them go sample by sample.
+        int drawing = 0;
+        for (const auto& slot : band.slots)
+            drawing += slot.active && FxSlotDSP::drawsSharedRandom (slot.getType()) ? 1 : 0;
+        if (drawing > 1)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                const int i = live[j];
+                StereoSample x { bl[i], br[i] };
+                for (auto& slot : band.slots)
+                    if (slot.active)
+                        x = slot.process (x.left, x.right, sr, bp.fx[(size_t) (&slot - band.slots)], bpm);
+                bl[i] = x.left;
+                br[i] = x.right;
+            }
+        }
+        else
+        {
+            for (int s = 0; s < params::numSlots; ++s)
+                band.slots[s].processBlock (bl, br, live, count, sr, bp.fx[(size_t) s], bpm);
+        }
 
-            float l = x.left * band.gain;
-            float r = x.right * band.gain;
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = live[j];
+            float l = bl[i] * gains[i];
+            float r = br[i] * gains[i];
 
             if (compOn)
             {
@@ -240,7 +281,7 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     }
 
     // Output stage.
-    const float vol = volumeParam != nullptr ? mv (volumeParam) : 0.0f;
+    const float vol = mv (globalRefs.volume, 0.0f);
     const float volTarget = std::pow (10.0f, 0.05f * vol);
     const float driveTarget = juce::jlimit (0.0f, 1.0f, vol / 6.0f);
     if (vol != lastVolumeDb)

@@ -85,7 +85,12 @@ StereoSample CompressorEffect::process (float left, float right, float sampleRat
     else if (compGain < 1.0e-20f)
         compGain = 0.0f;
 
-    const float makeup = std::pow (10.0f, 2.0f * p.compMakeup / 20.0f);
+    if (p.compMakeup != makeupKnob)
+    {
+        makeupKnob = p.compMakeup;
+        makeupGain = std::pow (10.0f, 2.0f * p.compMakeup / 20.0f);
+    }
+    const float makeup = makeupGain;
 
     return { left * makeup * gate * compGain,
              right * makeup * gate * compGain };

@@ -19,6 +19,8 @@ private:
 
     float coefficientRate = 0.0f;
     float detectorStep = 0.0f;
+    // The makeup gain of the last knob value, which holds for a sub-block at least.
+    float makeupKnob = -1.0f, makeupGain = 1.0f;
     float fastAttackStep = 0.0f, fastReleaseStep = 0.0f;
     float slowAttackStep = 0.0f, slowReleaseStep = 0.0f;
 };

@@ -132,3 +132,48 @@ StereoSample FxSlotDSP::process (float left, float right, float sampleRate, cons
         default:            return { left, right };
     }
 }
+
+namespace
+{
+template <typename Effect>
+void runOver (Effect& effect, float* left, float* right, const int* indices, int count, float sampleRate,
+              const FxParams& p, double bpm) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = indices[j];
+        const auto y = effect.process (left[i], right[i], sampleRate, p, bpm);
+        left[i] = y.left;
+        right[i] = y.right;
+    }
+}
+} // namespace
+
+void FxSlotDSP::processBlock (float* left, float* right, const int* indices, int count, float sampleRate,
+                              const FxParams& p, double bpm) noexcept
+{
+    if (! active)
+        return;
+
+    switch (getType())
+    {
+        case fxWavefolder:  runOver (wavefolder, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxReverb:      runOver (reverb, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxChorus:      runOver (chorus, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxSaturation:  runOver (saturation, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxDelay:       runOver (delay, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxDigital:     runOver (digital, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxDoubler:     runOver (doubler, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxHarmonizer:  runOver (harmonizer, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxStutter:     runOver (stutter, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxPanner:      runOver (panner, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxCompressor:  runOver (compressor, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxSampleDelay: runOver (sampleDelay, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxFlanger:     runOver (flanger, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxPhaser:      runOver (phaser, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxGranular:    runOver (granular, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxEnvelope:    runOver (envelope, left, right, indices, count, sampleRate, p, bpm); break;
+        case fxConvolution: // runs as a block stage of the processor
+        default:            break;
+    }
+}

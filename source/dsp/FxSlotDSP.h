@@ -40,6 +40,16 @@ public:
 
     // Audio thread, under the processor lock; never allocates.
     StereoSample process (float left, float right, float sampleRate, const FxParams& params, double bpm) noexcept;
+    // The same over the samples of a block whose indices are listed (ascending), in place: each
+    // sample comes out as its own process call would give it, without a dispatch per sample.
+    void processBlock (float* left, float* right, const int* indices, int count, float sampleRate,
+                       const FxParams& params, double bpm) noexcept;
+    // Effects drawing from the process-wide random numbers: two of them in one band must take
+    // their draws sample by sample, as they would one sample at a time.
+    static bool drawsSharedRandom (int fxType) noexcept
+    {
+        return fxType == fxPanner || fxType == fxFlanger || fxType == fxPhaser;
+    }
 
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
     // Under the processor lock. Waits for a build or release of this slot's buffers on another thread.

@@ -47,6 +47,7 @@ void Glide::addContinuous (const std::atomic<float>* p)
         return;
 
     insertSorted (continuous, { p, loadFinite (p, 0.0f) });
+    rescan = true;
 }
 
 void Glide::addSwitch (const std::atomic<float>* p)
@@ -58,12 +59,14 @@ void Glide::addSwitch (const std::atomic<float>* p)
         continuous.erase (it);
 
     insertSorted (switches, { p, loadFinite (p, 0.0f) });
+    rescan = true;
 }
 
 void Glide::clear()
 {
     continuous.clear();
     switches.clear();
+    rescan = true;
 }
 
 void Glide::reset (double sr)
@@ -78,24 +81,152 @@ void Glide::reset (double sr)
     fadeState = FadeState::idle;
     fadeGain = prevFadeGain = 1.0f;
     applyPending = false;
+    rescan = true;
 }
 
-void Glide::step (int m) noexcept
+namespace
 {
-    const float a = std::exp (-(float) m / (float) (0.02 * sampleRate));
-
-    for (auto& item : continuous)
+    // One item's glide step; true when it still differs from its parameter.
+    inline bool glideItem (Glide::Item& item, float a) noexcept
     {
         // Settled on its parameter: the step would leave it as it is.
         const float raw = item.param->load (std::memory_order_acquire);
         if (raw == item.value)
-            continue;
+            return false;
 
         const float t = std::isfinite (raw) ? raw : item.value;
         if (std::abs (t - item.value) < std::abs (t) * 0.000001f + 0.0000001f)
             item.value = t;
         else
             item.value += (t - item.value) * (1.0f - a);
+        return raw != item.value;
+    }
+} // namespace
+
+void Glide::prepareHints()
+{
+    hints.continuous.assign (continuous.size(), 0);
+    hints.switches.assign (switches.size(), 0);
+    hints.continuousWoken.assign (continuous.size(), 0);
+    hints.switchWoken.assign (switches.size(), 0);
+    hints.continuousCount = hints.switchCount = 0;
+    rescan = true;
+}
+
+void Glide::wakeContinuous (std::size_t index) noexcept
+{
+    if (index < hints.continuousWoken.size() && hints.continuousWoken[index] == 0)
+    {
+        hints.continuousWoken[index] = 1;
+        hints.continuous[hints.continuousCount++] = (std::uint32_t) index;
+    }
+}
+
+void Glide::wakeSwitch (std::size_t index) noexcept
+{
+    if (index < hints.switchWoken.size() && hints.switchWoken[index] == 0)
+    {
+        hints.switchWoken[index] = 1;
+        hints.switches[hints.switchCount++] = (std::uint32_t) index;
+    }
+}
+
+const float* Glide::valueAddress (const std::atomic<float>* p) const noexcept
+{
+    if (const auto* item = find (continuous, p))
+        return &item->value;
+    if (const auto* item = find (switches, p))
+        return &item->value;
+    return nullptr;
+}
+
+int Glide::continuousIndex (const std::atomic<float>* p) const noexcept
+{
+    const auto* item = find (continuous, p);
+    return item != nullptr ? (int) (item - continuous.data()) : -1;
+}
+
+int Glide::switchIndex (const std::atomic<float>* p) const noexcept
+{
+    const auto* item = find (switches, p);
+    return item != nullptr ? (int) (item - switches.data()) : -1;
+}
+
+void Glide::stepAll (float a) noexcept
+{
+    for (auto& item : continuous)
+        glideItem (item, a);
+}
+
+void Glide::stepWoken (float a) noexcept
+{
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < hints.continuousCount; ++j)
+    {
+        const auto index = hints.continuous[j];
+        if (glideItem (continuous[index], a))
+            hints.continuous[kept++] = index;
+        else
+            hints.continuousWoken[index] = 0;
+    }
+    hints.continuousCount = kept;
+}
+
+// Any woken switch whose parameter differs; those that do not are put back to sleep.
+bool Glide::anySwitchMoved() noexcept
+{
+    bool moved = false;
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < hints.switchCount; ++j)
+    {
+        const auto index = hints.switches[j];
+        const auto& item = switches[index];
+        if (item.value != loadFinite (item.param, item.value))
+        {
+            moved = true;
+            hints.switches[kept++] = index;
+        }
+        else
+        {
+            hints.switchWoken[index] = 0;
+        }
+    }
+    hints.switchCount = kept;
+    return moved;
+}
+
+void Glide::step (int m) noexcept
+{
+    const float a = std::exp (-(float) m / (float) (0.02 * sampleRate));
+
+    const bool sized = hints.continuousWoken.size() == continuous.size() && hints.switchWoken.size() == switches.size();
+    const bool woken = hinted && sized && ! rescan;
+    if (woken)
+    {
+        stepWoken (a);
+    }
+    else
+    {
+        stepAll (a);
+        if (hinted && sized)
+        {
+            // Every item that has not settled stays awake, and every switch is looked at once.
+            hints.continuousCount = 0;
+            for (std::size_t i = 0; i < continuous.size(); ++i)
+            {
+                const bool differs = continuous[i].param->load (std::memory_order_acquire) != continuous[i].value;
+                hints.continuousWoken[i] = differs ? 1 : 0;
+                if (differs)
+                    hints.continuous[hints.continuousCount++] = (std::uint32_t) i;
+            }
+            for (std::size_t i = 0; i < switches.size(); ++i)
+            {
+                hints.switchWoken[i] = 1;
+                hints.switches[i] = (std::uint32_t) i;
+            }
+            hints.switchCount = switches.size();
+            rescan = false;
+        }
     }
 
     if (applyPending)
@@ -111,14 +242,24 @@ void Glide::step (int m) noexcept
 
     if (fadeState == FadeState::idle)
     {
-        for (const auto& item : switches)
+        bool moved = false;
+        if (woken || (hinted && sized))
         {
-            if (item.value != loadFinite (item.param, item.value))
+            moved = anySwitchMoved();
+        }
+        else
+        {
+            for (const auto& item : switches)
             {
-                fadeState = FadeState::fadingOut;
-                break;
+                if (item.value != loadFinite (item.param, item.value))
+                {
+                    moved = true;
+                    break;
+                }
             }
         }
+        if (moved)
+            fadeState = FadeState::fadingOut;
     }
 
     if (fadeState == FadeState::fadingOut)

@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vantle::dsp
@@ -29,7 +31,25 @@ public:
     {
         continuous.swap (other.continuous);
         switches.swap (other.switches);
+        hints.swap (other.hints);
+        rescan = other.rescan = true;
     }
+
+    // Change hints. A glide that is told of every change of its parameters (its owner listens
+    // to them) visits only the items woken since they last settled, instead of reading every
+    // parameter each step: the values come out the same, the memory touched is a few lines.
+    // Off by default: then every step reads every item, as a glide without an owner must.
+    void useHints (bool on) noexcept { hinted = on; rescan = true; }
+    // Sizes the hint lists for the registered items; not on the audio thread.
+    void prepareHints();
+    // Audio thread, before the step: the parameter of an item changed.
+    void wakeContinuous (std::size_t index) noexcept;
+    void wakeSwitch (std::size_t index) noexcept;
+    // Where a registered parameter's glided value lives (valid while the lists are); null otherwise.
+    const float* valueAddress (const std::atomic<float>* p) const noexcept;
+    // An item's index in its list, or -1.
+    int continuousIndex (const std::atomic<float>* p) const noexcept;
+    int switchIndex (const std::atomic<float>* p) const noexcept;
 
     void reset (double sampleRate);
     void step (int numSamples) noexcept;
@@ -58,7 +78,34 @@ private:
     static constexpr std::size_t memoSize = 64;
     mutable std::array<Memo, memoSize> memo {};
 
+    void stepAll (float a) noexcept;
+    void stepWoken (float a) noexcept;
+    bool anySwitchMoved() noexcept;
+
     std::vector<Item> continuous, switches;
+
+    // The items that may differ from their parameters; every other item equals its parameter.
+    struct Hints
+    {
+        std::vector<std::uint32_t> continuous, switches;   // room for every item
+        std::vector<std::uint8_t> continuousWoken, switchWoken;
+        std::size_t continuousCount = 0, switchCount = 0;
+
+        void swap (Hints& other) noexcept
+        {
+            continuous.swap (other.continuous);
+            switches.swap (other.switches);
+            continuousWoken.swap (other.continuousWoken);
+            switchWoken.swap (other.switchWoken);
+            std::swap (continuousCount, other.continuousCount);
+            std::swap (switchCount, other.switchCount);
+        }
+    };
+    Hints hints;
+    bool hinted = false;
+    // Set when the lists or values were replaced: the next step reads every item and wakes those
+    // that have not settled.
+    bool rescan = true;
     double sampleRate = 48000.0;
     FadeState fadeState = FadeState::idle;
     float fadeGain = 1.0f, prevFadeGain = 1.0f;

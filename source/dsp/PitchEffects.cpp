@@ -83,7 +83,7 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
     dblEnv += (1.0f - c) * (std::abs (m) - dblEnv);
 
     const double homeDelay = 0.005 * (double) sr;
-    const double home0 = std::fmod ((double) dblWrite - homeDelay + 2.0 * n, n);
+    const double home0 = vantle::dsp::wrapToPowerOfTwo ((double) dblWrite - homeDelay + 2.0 * n, n);
 
     for (size_t k = 0; k < 4; ++k)
     {
@@ -103,7 +103,7 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
     const float fadeSamples = 0.003f * sr;
 
     dblWrite = (dblWrite + 1) & ringMask;
-    const double home1 = std::fmod ((double) dblWrite - homeDelay + 2.0 * n, n);
+    const double home1 = vantle::dsp::wrapToPowerOfTwo ((double) dblWrite - homeDelay + 2.0 * n, n);
 
     const auto readLinear = [this, ringMask] (double pos)
     {
@@ -125,7 +125,7 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
             q = 1.0;
 
         const double pos = dblHead[k];
-        double distance = std::fmod (pos - home1 + 2.0 * n, n);
+        double distance = vantle::dsp::wrapToPowerOfTwo (pos - home1 + 2.0 * n, n);
         if (distance > 0.5 * n)
             distance -= n;
 
@@ -136,13 +136,13 @@ StereoSample DoublerEffect::process (float left, float right, float sr, const Fx
         }
 
         float y = readLinear (pos);
-        dblHead[k] = std::fmod (pos + q + 2.0 * n, n);
+        dblHead[k] = vantle::dsp::wrapToPowerOfTwo (pos + q + 2.0 * n, n);
 
         if (dblFadeLeft[k] > 0.0f)
         {
             const double newPos = dblNewHead[k];
             const float y2 = readLinear (newPos);
-            dblNewHead[k] = std::fmod (newPos + q + 2.0 * n, n);
+            dblNewHead[k] = vantle::dsp::wrapToPowerOfTwo (newPos + q + 2.0 * n, n);
 
             const float t = 1.0f - dblFadeLeft[k] / fadeSamples;
             const float cs = std::cos (t * 3.14159f);
@@ -340,7 +340,12 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
         return { left, right };
 
     float st = (float) semitones (p) + (p.harmDetune - 5.0f) * 0.1f;
-    double target = std::exp2 ((double) st / 12.0);
+    if (st != ratioFor)
+    {
+        ratioFor = st;
+        ratioOfPitch = std::exp2 ((double) st / 12.0);
+    }
+    double target = ratioOfPitch;
     if (! std::isfinite (target))
     {
         // keep the pitch the shifter already plays rather than poison the ratio

@@ -83,6 +83,9 @@ public:
     StereoSample process (float left, float right, const HarmParams& p) noexcept;
 
     double ratio = 1.0;
+    // The ratio of the last pitch asked for, which holds for a sub-block at least.
+    float ratioFor = 0.0f;
+    double ratioOfPitch = 1.0;
     double ratioCoef = 0.003;
     bool ratioSet = false;
     float windowMs = 50.0f;

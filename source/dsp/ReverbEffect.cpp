@@ -122,7 +122,13 @@ float SchroederReverb::processSchroeder (float x, float sampleRate, float length
         x = 0.0f;
 
     const float c = std::max (0.4f * length, 0.02f);
-    const float g = limit (std::pow (0.001f, 1.0f / (1.0f + 0.2f * c * sampleRate)), 0.0f, 0.93f);
+    if (c != feedbackLength || sampleRate != feedbackRate)
+    {
+        feedbackLength = c;
+        feedbackRate = sampleRate;
+        feedbackGain = limit (std::pow (0.001f, 1.0f / (1.0f + 0.2f * c * sampleRate)), 0.0f, 0.93f);
+    }
+    const float g = feedbackGain;
 
     modPhase += (float) (1.8849555921538759 / (double) sampleRate);
     if (modPhase > twoPi)

@@ -37,6 +37,8 @@ public:
     int reverseStart = 0;
     float modPhase = 0.0f;
     float gateGain = 0.0f;
+    // The comb feedback of the last length and rate: both hold for a sub-block at least.
+    float feedbackLength = -1.0f, feedbackRate = 0.0f, feedbackGain = 0.0f;
     int combMask[4] {};
     int allpassMask[2] {};
     int reverseMask = 0;

@@ -130,7 +130,7 @@ float StutterEngine::process (float x, float sampleRate, const StuParams& p, dou
         return x * (1.0f - m);
 
     // Double keeps the fraction exact this far above the ring size.
-    const double r = std::fmod ((double) sliceStart - (double) len + (double) u + 262144.0, 65536.0);
+    const double r = vantle::dsp::wrapToPowerOfTwo ((double) sliceStart - (double) len + (double) u + 262144.0, 65536.0);
     const int i = (int) r;
     const float f = (float) (r - (double) i);
     const float y = ring[(size_t) (i & ringMask)] * (1.0f - f) + ring[(size_t) ((i + 1) & ringMask)] * f;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 namespace vantle::dsp
@@ -27,6 +28,15 @@ inline bool resizeRing (std::vector<float>& ring, int size)
 
     std::vector<float> (static_cast<size_t> (size), 0.0f).swap (ring);
     return true;
+}
+
+// std::fmod (x, n) for a power of two n, without the library call where it is not needed: for
+// 0 <= x < 2^52 the quotient and the product are exact, so the remainder is the same value.
+inline double wrapToPowerOfTwo (double x, double n) noexcept
+{
+    if (x >= 0.0 && x < 4503599627370496.0)
+        return x - n * std::floor (x * (1.0 / n));
+    return std::fmod (x, n);
 }
 
 // Preparation or message thread, never while the ring plays: gives the memory back.

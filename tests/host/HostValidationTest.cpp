@@ -1,6 +1,7 @@
 // The validation pass a host's plug-in checker runs: random automation at every common rate and
 // block size, and automation from another thread while audio runs.
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -158,7 +159,10 @@ TEST_P (HostValidation, AutomationFromAnotherThreadWhileAudioRuns)
     juce::MidiBuffer midi;
     juce::Random random (5);
     int nonFinite = 0;
-    for (int i = 0; i < 600; ++i)
+    // At least 600 blocks, and on until the other thread has made its changes: a render faster
+    // than that thread is scheduled would otherwise end before it got going.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes (2);
+    for (int i = 0; i < 600 || (changes.load() <= 1000 && std::chrono::steady_clock::now() < giveUp); ++i)
     {
         fillNoise (buffer, random, 0.3f);
         instance->processBlock (buffer, midi);

@@ -85,12 +85,27 @@ TEST (Snapshot, EveryConversionOfTheTable)
     };
 #undef F
 
+    // A slot's record carries the fields of the effect it holds, named by their prefixes.
+    const auto holder = [] (std::string_view prefix) {
+        const std::pair<const char*, int> owners[] = {
+            { "wf", fxWavefolder }, { "rv", fxReverb },      { "ch", fxChorus },       { "sat", fxSaturation },
+            { "dly", fxDelay },     { "dig", fxDigital },    { "dbl", fxDoubler },     { "harm", fxHarmonizer },
+            { "stu", fxStutter },   { "pan", fxPanner },     { "comp", fxCompressor }, { "sdelay", fxSampleDelay },
+            { "flng", fxFlanger },  { "phs", fxPhaser },     { "gran", fxGranular },   { "conv", fxConvolution },
+            { "env", fxEnvelope },
+        };
+        for (const auto& [start, type] : owners)
+            if (prefix.starts_with (start))
+                return type;
+        return (int) fxNone;
+    };
+
     auto p = makePrepared();
-    p->setFxType (2, 3, fxWavefolder);   // any effect: an empty slot's record is not filled
     p->setFxType (1, 3, fxDelay);
     const auto untouched = p->readParams()[1].fx[3];
     for (const auto& c : cases)
     {
+        p->setFxType (2, 3, holder (c.prefix));
         const auto id = MultibandFXProcessor::fxParamId (c.prefix, 2, 3);
         auto* param = p->apvts.getParameter (id);
         setParam (*p, id, c.value);
