@@ -51,15 +51,6 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 
     for (int b = 0; b < params::numBands; ++b)
     {
-        const juce::String bs (b);
-        t.bandLevel[b] = raw ("bandLevel" + bs);
-        t.bandMute[b] = raw ("bandMute" + bs);
-        t.bandSolo[b] = raw ("bandSolo" + bs);
-        t.bandCompThresh[b] = raw ("bandCompThresh" + bs);
-        t.bandCompMakeup[b] = raw ("bandCompMakeup" + bs);
-        t.bandCompOn[b] = raw ("bandCompOn" + bs);
-        t.bandCompSC[b] = raw ("bandCompSC" + bs);
-
         for (int s = 0; s < params::numSlots; ++s)
         {
 #define KESTRUNE_RESOLVE(name, kind, min, max, def, change) t.slotParams.name[b][s] = raw (fxParamId (#name, b, s));
@@ -73,10 +64,6 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 #undef KESTRUNE_RESOLVE_VOICE
         }
     }
-
-    t.volume = raw ("volume");
-    t.slopeLM = raw ("slopeLM");
-    t.slopeMH = raw ("slopeMH");
 
     // Each registered item starts from the parameter's value now: glides in progress end.
     const auto switched = switchedParameters (apvts);
@@ -151,6 +138,21 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         g.lfoRate[i] = refFor ("lfoRate" + is);
     }
 
+    // The plain pointer tables are the references' pointers.
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        t.bandLevel[b] = g.bandLevel[b].raw;
+        t.bandMute[b] = g.bandMute[b].raw;
+        t.bandSolo[b] = g.bandSolo[b].raw;
+        t.bandCompThresh[b] = g.bandCompThresh[b].raw;
+        t.bandCompMakeup[b] = g.bandCompMakeup[b].raw;
+        t.bandCompOn[b] = g.bandCompOn[b].raw;
+        t.bandCompSC[b] = g.bandCompSC[b].raw;
+    }
+    t.volume = g.volume.raw;
+    t.slopeLM = g.slopeLM.raw;
+    t.slopeMH = g.slopeMH.raw;
+
     const auto& all = getParameters();
     t.glideTargets.assign ((size_t) all.size(), -1);
     for (int i = 0; i < all.size(); ++i)
@@ -168,10 +170,10 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
     for (int i = 0; i < params::numLfos; ++i)
     {
         const juce::String is (i);
-        t.lfo.lfoShapeParam[(size_t) i] = raw ("lfoShape" + is);
-        t.lfo.lfoRateParam[(size_t) i] = raw ("lfoRate" + is);
+        t.lfo.lfoShapeParam[(size_t) i] = g.lfoShape[i].raw;
+        t.lfo.lfoRateParam[(size_t) i] = g.lfoRate[i].raw;
         t.lfo.lfoSyncParam[(size_t) i] = raw ("lfoSync" + is);
-        t.lfo.lfoDepthParam[(size_t) i] = raw ("lfoDepth" + is);
+        t.lfo.lfoDepthParam[(size_t) i] = g.lfoDepth[i].raw;
         t.lfo.lfoUniParam[(size_t) i] = raw ("lfoUni" + is);
     }
 
