@@ -5,7 +5,8 @@
 namespace testing_support
 {
 // Counts heap allocations made on the calling thread while a scope is alive.
-// The global operator new of the test binary reports here.
+// The test binary's global operator new reports here, and on glibc outside a sanitizer build
+// so do malloc, calloc, realloc and the aligned allocators.
 class AllocationScope
 {
 public:
