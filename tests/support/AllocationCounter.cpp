@@ -50,6 +50,8 @@ AllocationScope::AllocationScope()
 AllocationScope::~AllocationScope() { counting = false; }
 
 std::size_t AllocationScope::count() const noexcept { return allocations; }
+
+bool AllocationScope::countsCAllocations() noexcept { return KESTRUNE_COUNT_C_ALLOCATIONS != 0; }
 } // namespace testing_support
 
 #if KESTRUNE_COUNT_C_ALLOCATIONS

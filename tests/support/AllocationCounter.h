@@ -13,5 +13,8 @@ public:
     AllocationScope();
     ~AllocationScope();
     std::size_t count() const noexcept;
+
+    // False where only operator new is counted (sanitizer builds, other C libraries).
+    static bool countsCAllocations() noexcept;
 };
 } // namespace testing_support
