@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <map>
 #include <new>
@@ -213,25 +214,83 @@ static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
     }
 }
 
+// y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
+// to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
+// eight vector sums in flight; built for AVX2 as well where the machine has it.
+using Floats8 = float __attribute__ ((vector_size (32)));
+
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
+__attribute__ ((target_clones ("avx2", "default")))
+#endif
+static void convolveDirect (const float* __restrict h, int taps, const float* __restrict x, float* __restrict y, int n) noexcept
+{
+    for (int i0 = 0; i0 < n; i0 += 16)
+    {
+        Floats8 a0 {}, a1 {}, b0 {}, b1 {}, c0 {}, c1 {}, d0 {}, d1 {};
+        for (int k = 0; k < taps; k += 4)
+        {
+            const float* p = x + i0 - k;
+            Floats8 v[8];
+            std::memcpy (v, p, sizeof (Floats8));   // unaligned loads
+            std::memcpy (v + 1, p + 8, sizeof (Floats8));
+            std::memcpy (v + 2, p - 1, sizeof (Floats8));
+            std::memcpy (v + 3, p + 7, sizeof (Floats8));
+            std::memcpy (v + 4, p - 2, sizeof (Floats8));
+            std::memcpy (v + 5, p + 6, sizeof (Floats8));
+            std::memcpy (v + 6, p - 3, sizeof (Floats8));
+            std::memcpy (v + 7, p + 5, sizeof (Floats8));
+            a0 += h[k] * v[0];
+            a1 += h[k] * v[1];
+            b0 += h[k + 1] * v[2];
+            b1 += h[k + 1] * v[3];
+            c0 += h[k + 2] * v[4];
+            c1 += h[k + 2] * v[5];
+            d0 += h[k + 3] * v[6];
+            d1 += h[k + 3] * v[7];
+        }
+        float sum[16];
+        const Floats8 s0 = (a0 + b0) + (c0 + d0), s1 = (a1 + b1) + (c1 + d1);
+        std::memcpy (sum, &s0, sizeof (s0));
+        std::memcpy (sum + 8, &s1, sizeof (s1));
+        std::copy (sum, sum + std::min (16, n - i0), y + i0);
+    }
+}
+
 //==============================================================================
 // One response at one rate, both channels, with all of its processing state.
 class PartitionedConvolver
 {
 public:
-    static constexpr int headSize = 64;
+    static constexpr int headSize = 64;       // the longest piece a call is cut into
+    static constexpr int directTaps = 256;    // the response's start, convolved directly
     static constexpr int growth = 4;
-    static constexpr int numSizes = 6;        // 64 .. 65536
-    static constexpr int outputBlocks = 3;    // a block's output is read two to three blocks after its input
+    static constexpr int numSizes = 5;        // 256 .. 65536
+    static constexpr int outputBlocks = 3;    // a block's output is read up to two blocks after its input
     static constexpr int inputSlots = 4;      // how far the worker may fall behind before input is dropped
 
+    // Partitions of backgroundFrom samples and longer run on the worker; the layout is made for it.
     PartitionedConvolver (const juce::AudioBuffer<float>& ir, int backgroundFrom)
-        : irLength (ir.getNumSamples())
+        : irLength (ir.getNumSamples()), layoutFor (backgroundFrom)
     {
-        for (int i = 0, size = headSize; i < numSizes && sizeOffset (i) < irLength; ++i, size *= growth)
+        jassert (backgroundFrom > directTaps);
+        for (int c = 0; c < 2; ++c)
         {
-            const int offset = sizeOffset (i);
-            const int span = i == 0 ? 2 * headSize * growth : (i + 1 < numSizes ? 6 * size : irLength);
-            const int count = std::min (span / size, (irLength - offset + size - 1) / size);
+            const float* h = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
+            taps[c].assign ((size_t) directTaps, 0.0f);
+            std::copy (h, h + std::min (directTaps, irLength), taps[c].begin());
+            line[c].assign ((size_t) (directTaps - 1 + headSize + 16), 0.0f);
+        }
+
+        // A size the audio thread computes starts one block in: its block's output is due the
+        // moment the block is complete. One on the worker starts two blocks in, which leaves
+        // the worker that block as its budget. Each size covers up to the next one's start.
+        const auto start = [backgroundFrom] (int size) { return size >= backgroundFrom ? 2 * size : size; };
+        for (int i = 0, size = directTaps; i < numSizes && start (size) < irLength; ++i, size *= growth)
+        {
+            const int offset = start (size);
+            const int needed = (irLength - offset + size - 1) / size;
+            const int count = i + 1 < numSizes ? std::min ((start (size * growth) - offset) / size, needed) : needed;
             levels.push_back (std::make_unique<Level> (size, offset, count, ir));
         }
 
@@ -239,25 +298,29 @@ public:
         // audio thread's larger transforms, of one slot or of several, do not land in the same call.
         static std::atomic<int> responses { 0 };
         const int stagger = 5 * headSize * (responses.fetch_add (1, std::memory_order_relaxed) % 4096);
-        for (size_t i = 1; i < levels.size(); ++i)
-            levels[i]->phase = (stagger + 2 * headSize * (int) i) % levels[i]->size;
+        for (size_t i = 0; i < levels.size(); ++i)
+            levels[i]->phase = (stagger + 2 * headSize * (int) (i + 1)) % levels[i]->size;
         setBackgroundFrom (backgroundFrom);
         reset();
     }
 
+    // Whether the partitions were laid out for this size's going to the worker.
+    bool laidOutFor (int backgroundFrom) const noexcept { return layoutFor == backgroundFrom; }
+
     int length() const noexcept { return irLength; }
 
-    // Partitions of this size and longer run on the worker. Only while neither the audio thread
-    // nor the worker runs it (it allocates).
+    // Partitions of this size and longer run on the worker, except those laid out to start one
+    // block in, which leave the worker no time. Only while neither the audio thread nor the
+    // worker runs it (it allocates).
     void setBackgroundFrom (int size)
     {
-        for (size_t i = 1; i < levels.size(); ++i)
-            levels[i]->setBackground (levels[i]->size >= size);
+        for (auto& level : levels)
+            level->setBackground (level->size >= size && level->offset >= 2 * level->size);
     }
 
     std::size_t bytes() const noexcept
     {
-        std::size_t total = 0;
+        std::size_t total = (taps[0].capacity() + taps[1].capacity() + line[0].capacity() + line[1].capacity()) * sizeof (float);
         for (const auto& level : levels)
             total += level->bytes();
         return total;
@@ -267,6 +330,8 @@ public:
     void reset() noexcept
     {
         position = 0;
+        for (auto& l : line)
+            std::fill (l.begin(), l.end(), 0.0f);
         for (auto& level : levels)
             level->reset();
     }
@@ -284,12 +349,12 @@ public:
             const float* in[2] { inL + done, inR + done };
             float* out[2] { outL + done, outR + done };
 
-            processHead (in, out, within, m);
+            processDirect (in, out, m);
 
             const auto end = position + m;
-            for (size_t i = 1; i < levels.size(); ++i)
+            for (auto& levelPointer : levels)
             {
-                auto& level = *levels[i];
+                auto& level = *levelPointer;
                 level.addOutput (position + level.phase, out, m, late, offline);
                 level.takeInput (position + level.phase, in, m, offline);
                 if (! level.background)
@@ -332,16 +397,6 @@ public:
     }
 
 private:
-    static int sizeOffset (int i) noexcept
-    {
-        // Each size starts at twice its length: a block's output is due one block after its input
-        // is complete, which is the worker's budget.
-        int size = headSize;
-        for (int k = 0; k < i; ++k)
-            size *= growth;
-        return i == 0 ? 0 : 2 * size;
-    }
-
     struct Level
     {
         Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
@@ -371,19 +426,11 @@ private:
                 }
             }
 
-            if (offset == 0)
+            for (int c = 0; c < 2; ++c)
             {
-                for (auto& p : pending)
-                    p.assign ((size_t) (2 * stride), 0.0f);
-                current.assign ((size_t) (2 * stride), 0.0f);
-            }
-            else
-            {
-                for (int c = 0; c < 2; ++c)
-                {
-                    output[c].assign ((size_t) (outputBlocks * size), 0.0f);
+                output[c].assign ((size_t) (outputBlocks * size), 0.0f);
+                if (offset >= 2 * size)   // it may go to the worker
                     jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
-                }
             }
         }
 
@@ -392,7 +439,7 @@ private:
 
         std::size_t bytes() const noexcept
         {
-            std::size_t floats = work.capacity() + acc.capacity() + current.capacity();
+            std::size_t floats = work.capacity() + acc.capacity();
             for (int c = 0; c < 2; ++c)
                 floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
                           + jobInput[c].capacity() + pending[c].capacity();
@@ -466,6 +513,7 @@ private:
         // Audio thread: moves the partition to or from the worker, with the sum it then needs.
         void setBackground (bool onWorker)
         {
+            jassert (! onWorker || ! jobInput[0].empty());
             background = onWorker;
             for (auto& p : pending)
                 p.assign (onWorker ? 0 : (size_t) (2 * stride), 0.0f);
@@ -622,7 +670,7 @@ private:
         std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
         bool inputOpen = false;
         AlignedFloats work;
-        std::vector<float> acc, current;
+        std::vector<float> acc;
         int head = 0;
         int step = 0;   // the worker's: the next piece of its block
         int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
@@ -630,43 +678,21 @@ private:
         std::atomic<std::int64_t> issued { 0 }, done { 0 };
     };
 
-    // The first partitions, with no latency: each call transforms the block so far and adds the
-    // earlier blocks' share, which was summed once when the previous block completed.
-    void processHead (const float* const* in, float* const* out, int within, int m) noexcept
+    // The response's first samples, with no latency: the line holds the previous taps - 1
+    // inputs, then this piece.
+    void processDirect (const float* const* in, float* const* out, int m) noexcept
     {
-        auto& h = *levels[0];
-        const bool complete = within + m == headSize;
-        const int slot = (h.head + 1) % h.count;
-
         for (int c = 0; c < 2; ++c)
         {
-            std::copy (in[c], in[c] + m, h.window[c].begin() + headSize + within);
-            std::copy (h.window[c].begin(), h.window[c].end(), h.work.begin());
-
-            float* re = complete ? h.spectrumRe (h.history[c], slot) : h.current.data();
-            float* im = complete ? h.spectrumIm (h.history[c], slot) : h.current.data() + h.stride;
-            h.transform (re, im);
-
-            std::copy (h.pending[c].begin(), h.pending[c].end(), h.acc.begin());
-            multiplyAdd (h.acc.data(), h.acc.data() + h.stride, h.spectrumRe (h.spectra[c], 0), h.spectrumIm (h.spectra[c], 0),
-                         re, im, h.stride);
-            h.inverse();
-            std::copy (h.work.begin() + headSize + within, h.work.begin() + headSize + within + m, out[c]);
-
-            if (complete)
-            {
-                std::copy (h.window[c].begin() + headSize, h.window[c].end(), h.window[c].begin());
-                std::fill (h.window[c].begin() + headSize, h.window[c].end(), 0.0f);
-                std::fill (h.acc.begin(), h.acc.end(), 0.0f);
-                h.accumulate (c, slot, 1);
-                std::copy (h.acc.begin(), h.acc.end(), h.pending[c].begin());
-            }
+            float* x = line[c].data() + directTaps - 1;
+            std::copy (in[c], in[c] + m, x);
+            convolveDirect (taps[c].data(), directTaps, x, out[c], m);
+            std::copy (line[c].begin() + m, line[c].begin() + m + directTaps - 1, line[c].begin());
         }
-        if (complete)
-            h.head = slot;
     }
 
-    const int irLength;
+    const int irLength, layoutFor;
+    std::vector<float> taps[2], line[2];
     std::vector<std::unique_ptr<Level>> levels;
     std::int64_t position = 0;
 };
@@ -723,6 +749,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     delete retired.exchange (nullptr);
     if (auto* next = incoming.exchange (nullptr))
         delete live.exchange (next);
+    const bool layoutChanged = live.load() != nullptr && ! live.load()->laidOutFor (backgroundSizeFor (preparedBlock));
 
     prepared.store (true, std::memory_order_release);
 
@@ -732,9 +759,10 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
         pendingLoad.reset();
         load (request.entry, request.index, sampleRate, request.decay, request.reverse);
     }
-    else if (rateChanged && hasImpulseResponse())
+    else if ((rateChanged || layoutChanged) && hasImpulseResponse())
     {
-        // Partitions are in samples at the processing rate: rebuild from the source.
+        // Partitions are in samples at the processing rate, and laid out for the block size:
+        // rebuild from the source.
         if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse))
             install (std::move (rebuilt));
     }

@@ -15,12 +15,13 @@ class PartitionedConvolver;
 // A slot's convolution: a zero-latency partitioned convolver plus what the slot knows about
 // the loaded response.
 //
-// The response is cut into partitions that grow by four from 64 samples. Each size starts where
-// its block's output is due one whole block after the block's input is complete, so the long
-// partitions, which hold nearly all the work, run on the engine's own worker thread with that
-// block as their time budget; the audio thread only hands over input and collects finished
-// output, and never waits. Short partitions, and any whose budget a large host block would eat,
-// run on the audio thread, spread so that no call does more than its share.
+// The response's first 256 samples are convolved directly; the rest is cut into partitions that
+// grow by four from 256 samples. A size the audio thread computes starts one block in, so that
+// its block's output is due as the block completes; the long sizes, which hold nearly all the
+// work, start two blocks in and run on the engine's own worker thread with that block as their
+// time budget: the audio thread only hands over input and collects finished output, and never
+// waits. Whichever sizes a large host block would leave the worker too little time for run on
+// the audio thread, spread so that no call does more than its share.
 class ConvolutionEngine
 {
 public:

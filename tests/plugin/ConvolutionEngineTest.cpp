@@ -732,28 +732,33 @@ TEST_F (ConvolutionEngineTest, ToleratesRapidReloadsWhilePlaying)
 // response (in double precision), both with the calls waiting for the worker and in real time.
 TEST_F (ConvolutionEngineTest, MatchesDirectConvolutionAroundEveryPartitionBoundary)
 {
-    struct Case { int length, hostBlock; bool realTime; };
+    struct Case { int length, hostBlock; bool realTime; int loadedAtBlock = 0; };
     std::vector<Case> cases;
-    for (int edge : { 64, 512, 2048, 8192, 12288, 32768, 49152, 131072 })
+    for (int edge : { 64, 256, 512, 1024, 2048, 8192, 12288, 32768, 49152, 131072 })
         for (int length : { edge - 1, edge, edge + 1 })
             cases.push_back ({ std::max (length, 64), 512, false });
     cases.push_back ({ 8193, 64, true });          // the worker's first size, in real time
     cases.push_back ({ 140000, 512, true });       // every size, in real time
     cases.push_back ({ 32769, 4096, false });      // a large host block keeps more on the audio thread
     cases.push_back ({ 2049, 4096, true });
+    cases.push_back ({ 40000, 4096, false, 64 });   // prepared again for another block size
+    cases.push_back ({ 40000, 64, true, 4096 });
 
     const int calls[] { 64, 17, 47, 1, 63, 64, 64, 30 };   // whole and partial blocks
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (juce::String (c.length) + " samples, blocks of " + juce::String (c.hostBlock) + (c.realTime ? ", real time" : ""));
+        SCOPED_TRACE (juce::String (c.length) + " samples, blocks of " + juce::String (c.hostBlock) + (c.realTime ? ", real time" : "")
+                      + (c.loadedAtBlock > 0 ? ", loaded at blocks of " + juce::String (c.loadedAtBlock) : juce::String()));
         const auto hl = decayingNoise (c.length, 11u + (std::uint32_t) c.length);
         const auto hr = decayingNoise (c.length, 97u + (std::uint32_t) c.length);
         const auto file = userFile ("response.wav", responseWav (hl, hr));
 
         ConvolutionEngine e;
-        e.prepare (48000.0, c.hostBlock);
+        e.prepare (48000.0, c.loadedAtBlock > 0 ? c.loadedAtBlock : c.hostBlock);
         e.loadIR (userEntry (file), -1, 48000.0, 10.0f, false);
         ASSERT_TRUE (waitForIrSize (e, c.length));
+        if (c.loadedAtBlock > 0)
+            e.prepare (48000.0, c.hostBlock);
 
         // Normalised in double: the louder side's energy to 0.125 squared.
         double el = 0.0, er = 0.0;
@@ -780,7 +785,7 @@ TEST_F (ConvolutionEngineTest, MatchesDirectConvolutionAroundEveryPartitionBound
         EXPECT_EQ (e.lateBlocks(), 0u);
 
         double error = 0.0, level = 0.0;
-        for (int centre : { 0, 64, 512, 2048, 8192, 12288, 32768, 49152, 131072, c.length })
+        for (int centre : { 0, 64, 256, 512, 1024, 2048, 8192, 12288, 32768, 49152, 131072, c.length })
             for (int n = std::max (0, centre - 100); n < std::min (total, centre + 100); ++n)
             {
                 double yl = 0.0, yr = 0.0;
