@@ -100,6 +100,15 @@ void MultibandFXProcessor::clearSlotAssignments (int band, int slot)
         rebuildMods();
 }
 
+void MultibandFXProcessor::clearLfoAssignments (int lfo)
+{
+    {
+        const std::lock_guard<std::mutex> guard (assignmentsMutex);
+        std::erase_if (assignments, [lfo] (const auto& entry) { return entry.second == lfo; });
+    }
+    rebuildMods();
+}
+
 std::map<juce::String, int> MultibandFXProcessor::getAssignments() const
 {
     const std::lock_guard<std::mutex> guard (assignmentsMutex);

@@ -159,6 +159,9 @@ public:
     // LFO attachments. Message thread; the map is also read by state saves on any thread.
     void toggleAssignment (const juce::String& paramId, int lfo);
     void clearSlotAssignments (int band, int slot);
+    // Detaches LFO 1..6 from everything in one step with the map held, so that a restore on
+    // another thread meanwhile is never undone.
+    void clearLfoAssignments (int lfo);
     void rebuildMods();
     std::map<juce::String, int> getAssignments() const;
     void setAssignments (std::map<juce::String, int> newAssignments);

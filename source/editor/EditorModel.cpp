@@ -81,6 +81,11 @@ void EditorModel::setAssignments (std::map<juce::String, int> newAssignments)
     proc->setAssignments (std::move (newAssignments));
 }
 
+void EditorModel::clearLfoAssignments (int lfo)
+{
+    proc->clearLfoAssignments (lfo);
+}
+
 void EditorModel::toggleAssignment (const juce::String& paramId, int lfo)
 {
     proc->toggleAssignment (paramId, lfo);

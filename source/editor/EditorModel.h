@@ -50,6 +50,7 @@ public:
     // Attaches the LFO, or detaches it when the parameter already carries it.
     void toggleAssignment (const juce::String& paramId, int lfo);
     void clearSlotAssignments (int band, int slot);
+    void clearLfoAssignments (int lfo);
     void rebuildMods();
     // The processor plays only the first routes of its modulation table (in the map's order):
     // the IDs among them for a given map, and whether one ID is among them now.

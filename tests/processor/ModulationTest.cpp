@@ -1,5 +1,8 @@
 #include "ProcessorFixture.h"
 
+#include <atomic>
+#include <thread>
+
 using namespace testing_support;
 
 namespace
@@ -99,6 +102,42 @@ TEST (Modulation, ClearSlotAssignmentsKeepsOtherSlotsAndGlobals)
     EXPECT_EQ (left.count ("wfGain1_2"), 0u);
     EXPECT_EQ (left.count ("dblPan1_2v0"), 0u);
     EXPECT_EQ (left.count ("wfGain1_3"), 1u);
+}
+
+// A host may restore on another thread while the editor clears an LFO: the clear takes that
+// LFO's attachments away and never puts back what the restore replaced.
+TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
+{
+    MultibandFXProcessor p;
+    std::atomic<bool> running { true };
+    std::atomic<int> clears { 0 };
+    std::thread clearing ([&] {
+        while (running.load())
+        {
+            p.clearLfoAssignments (1);
+            ++clears;
+        }
+    });
+
+    // Restores go on until thousands of clears have met them (a busy machine may start the
+    // clearing thread late).
+    int undone = 0;
+    juce::String last;
+    for (int i = 0; clears.load() < 50000 && i < 20000000; ++i)
+    {
+        const juce::String restored = i % 2 == 0 ? "wfGain1_2" : "bandLevel1";
+        p.setAssignments ({ { restored, 2 }, { "volume", 1 } });
+        last = restored;
+        const auto now = p.getAssignments();
+        undone += now.count (restored) == 1 && now.size() <= 2 ? 0 : 1;
+    }
+    running = false;
+    clearing.join();
+    EXPECT_EQ (undone, 0);
+
+    const std::map<juce::String, int> expected { { last, 2 } };
+    p.clearLfoAssignments (1);
+    EXPECT_EQ (p.getAssignments(), expected);
 }
 
 TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)

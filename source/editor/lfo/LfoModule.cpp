@@ -157,10 +157,7 @@ void LfoModule::onAssign()
 
 void LfoModule::onClear()
 {
-    // The map is the processor's: change a copy and hand it back whole.
-    auto kept = model.getAssignments();
-    std::erase_if (kept, [number = lfo + 1] (const auto& entry) { return entry.second == number; });
-    model.setAssignments (std::move (kept));
+    model.clearLfoAssignments (lfo + 1);
 }
 
 //==============================================================================
