@@ -69,6 +69,12 @@ EqDisplay::~EqDisplay()
 }
 
 //==============================================================================
+float EqDisplay::shownX (int handle) const
+{
+    const float eased = handle == 0 ? posLM : posMH;
+    return eased >= 0.0f ? eased : xForFrequency (handleFrequency (handle), (float) getWidth());
+}
+
 float EqDisplay::xForFrequency (float hz, float width)
 {
     return width * (std::log10 (juce::jmax (hz, 20.0f)) - kLog20) / 3.0f;
@@ -346,8 +352,8 @@ void EqDisplay::paint (juce::Graphics& g)
     vantle::ui::riso::strokeRough (g, outline, 1.0f, pal.keyInk);
 
     // 2. Handle x, 3. band level factors.
-    const float xLM = posLM >= 0.0f ? posLM : xForFrequency (handleFrequency (0), w);
-    const float xMH = posMH >= 0.0f ? posMH : xForFrequency (handleFrequency (1), w);
+    const float xLM = shownX (0);
+    const float xMH = shownX (1);
     float level[3];
     for (int b = 0; b < 3; ++b)
         level[b] = juce::jlimit (0.0f, 1.1f, model.rawValue ("bandLevel" + juce::String (b), 10.0f) * 0.1f);
@@ -552,9 +558,9 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
             return found != assignments.end() && found->second == lfo;
         };
 
-        if (x < posLM)
+        if (x < shownX (0))
             model.toggleAssignment ("xoverLM", lfo);
-        else if (x > posMH)
+        else if (x > shownX (1))
             model.toggleAssignment ("xoverMH", lfo);
         else if (carries ("xoverLM") && carries ("xoverMH"))
         {
@@ -643,7 +649,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const float x = e.position.x;
-    const int handle = std::abs (x - posLM) < kPressRadius ? 0 : std::abs (x - posMH) < kPressRadius ? 1 : -1;
+    const int handle = std::abs (x - shownX (0)) < kPressRadius ? 0 : std::abs (x - shownX (1)) < kPressRadius ? 1 : -1;
     if (handle < 0)
         return;
 

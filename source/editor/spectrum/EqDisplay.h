@@ -47,6 +47,8 @@ public:
     // Where a handle's crossover is now: the live frequency while an LFO moves it, else the
     // parameter's value.
     float handleFrequency (int handle) const;
+    // Where a handle is drawn: its eased position, or before the first tick its crossover's.
+    float shownX (int handle) const;
 
     static constexpr int timerMs = 30;
     static constexpr int fftOrder = 11;

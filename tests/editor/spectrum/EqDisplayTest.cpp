@@ -251,6 +251,19 @@ TEST_F (EqDisplayTest, DoubleClickGlidesAHandleToItsDefault)
     }
 }
 
+// A display that has not ticked yet knows where its handles are all the same.
+TEST_F (EqDisplayTest, DoubleClickBeforeTheFirstTickFindsTheHandle)
+{
+    auto& d = display();
+    setHz ("xoverLM", 1500.0f);
+    d.posLM = d.posMH = -1.0f;   // as before the first tick
+    d.mouseDoubleClick (at (d, axisX (1500.0f), 40.0f, 2));
+    EXPECT_EQ (d.glideHandle, 0);
+    for (int i = 0; i < 20; ++i)
+        d.timerCallback();
+    EXPECT_NEAR (hz ("xoverLM"), 500.0f, 0.002f);
+}
+
 TEST_F (EqDisplayTest, DoubleClickAwayFromTheHandlesDoesNothing)
 {
     auto& d = display();
