@@ -251,9 +251,9 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
                 band.compPower += compDetectorCoef * (mono * mono - band.compPower);
                 const float rms = std::sqrt (std::max (band.compPower, 0.0f));
                 const float level = rms > 0.000001f ? 20.0f * std::log10 (rms) : -120.0f;
-                const float g = level > threshold ? std::pow (10.0f, -0.75f * (level - threshold) / 20.0f) : 1.0f;
-                const float coef = g < band.compGain ? compAttackCoef : compReleaseCoef;
-                band.compGain += (1.0f - coef) * (g - band.compGain);
+                const float wanted = level > threshold ? std::pow (10.0f, -0.75f * (level - threshold) / 20.0f) : 1.0f;
+                const float coef = wanted < band.compGain ? compAttackCoef : compReleaseCoef;
+                band.compGain += (1.0f - coef) * (wanted - band.compGain);
                 l = makeup * l * band.compGain;
                 r = makeup * r * band.compGain;
             }

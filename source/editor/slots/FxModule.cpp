@@ -70,10 +70,10 @@ FxModule::FxModule (EditorModel m, int bandIndex, int slotIndex, int fxType)
                 if (safe == nullptr)
                     return;
                 // The row's refresh replaces this panel: nothing of it is used afterwards.
-                auto m = safe->model;
+                auto slotModel = safe->model;
                 const int b = safe->band, s = safe->slot;
                 juce::Component::SafePointer<FxSlot> row (dynamic_cast<FxSlot*> (safe->getParentComponent()));
-                m.setFxType (b, s, picked);
+                slotModel.setFxType (b, s, picked);
                 if (row != nullptr)
                     row->refresh();
             });

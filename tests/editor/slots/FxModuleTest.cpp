@@ -141,7 +141,9 @@ TEST_F (FxModuleTest, EveryTypeShowsItsControlsBoundToItsSlot)
             }
         }
         if (row.choiceSelected != nullptr)
+        {
             EXPECT_EQ (m->choiceBox.getText(), row.choiceSelected);
+        }
 
         EXPECT_EQ (m->modeSwitch.getParentComponent() != nullptr, ! row.modeLabels.empty());
         if (! row.modeLabels.empty())
@@ -368,8 +370,6 @@ TEST_F (FxModuleTest, LayoutOfTheRightColumn)
     };
     const auto toggle = +[] (FxModule& m) -> juce::Component* { return &m.toggleButton; };
     const auto box = +[] (FxModule& m) -> juce::Component* { return &m.choiceBox; };
-    const auto mode = +[] (FxModule& m) -> juce::Component* { return &m.modeSwitch; };
-    const auto manual = +[] (FxModule& m) -> juce::Component* { return &m.manualSwitch; };
     const auto load = +[] (FxModule& m) -> juce::Component* { return &m.loadButton; };
     const int w = 284;
     const Case cases[] = {

@@ -118,7 +118,9 @@ TEST (SegSwitch, HighlightSlidesInTicksOrJumpsWithReducedMotion)
         s.timerCallback();
         ++ticks;
         if (ticks == 17)
+        {
             EXPECT_NEAR (s.position, 2.0f - 17.0f * 0.114285715f, 1e-4f);
+        }
     }
     EXPECT_EQ (ticks, 18);   // 17 steps and a final snap
     EXPECT_FLOAT_EQ (s.position, 0.0f);

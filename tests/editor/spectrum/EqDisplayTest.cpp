@@ -433,7 +433,9 @@ TEST_F (EqDisplayTest, GrainFrames)
     const auto first = d.grain.frames[0].getPixelAt (0, 0);
     EXPECT_NEAR (first.getAlpha(), a * 255.0, 1.5);
     if (first.getAlpha() > 0)
+    {
         EXPECT_EQ (first.getRed(), 255);   // white, whatever its opacity
+    }
 
     // Identical in a second display; the four frames differ from each other.
     EqDisplay other { EditorModel (*processor) };
