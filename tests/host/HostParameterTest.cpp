@@ -16,27 +16,6 @@ std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
     return formatName (info.param);
 }
 
-void processSilence (juce::AudioPluginInstance& instance, int blocks, int size = 256)
-{
-    const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, size);
-    juce::MidiBuffer midi;
-    for (int i = 0; i < blocks; ++i)
-    {
-        buffer.clear();
-        instance.processBlock (buffer, midi);
-    }
-}
-
-// Changes reach the hosted processor with the next block and come back through the message loop.
-void settle (juce::AudioPluginInstance& instance)
-{
-    processSilence (instance, 2);
-    pumpMessages (50);
-    processSilence (instance, 1);
-    pumpMessages (50);
-}
-
 struct SteppedCase
 {
     const char* name;

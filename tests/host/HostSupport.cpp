@@ -158,6 +158,26 @@ void prepare (juce::AudioPluginInstance& instance, double sampleRate, int blockS
     instance.prepareToPlay (sampleRate, blockSize);
 }
 
+void processSilence (juce::AudioPluginInstance& instance, int blocks, int size)
+{
+    const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, size);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+    {
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+    }
+}
+
+void settle (juce::AudioPluginInstance& instance)
+{
+    processSilence (instance, 2);
+    pumpMessages (50);
+    processSilence (instance, 1);
+    pumpMessages (50);
+}
+
 std::unique_ptr<juce::XmlElement> processorDocument (juce::AudioPluginInstance& instance, Format f)
 {
     if (f == Format::vst3)
@@ -194,7 +214,11 @@ juce::MemoryBlock wrapProcessorDocument (juce::AudioPluginInstance& instance, Fo
                                          const juce::XmlElement& document)
 {
     const auto text = document.toString (juce::XmlElement::TextFormat().withoutHeader().singleLine());
-    juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return wrapProcessorBytes (instance, f, juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+
+juce::MemoryBlock wrapProcessorBytes (juce::AudioPluginInstance& instance, Format f, juce::MemoryBlock bytes)
+{
 
     if (f == Format::vst3)
     {

@@ -44,10 +44,16 @@ void pumpMessages (int milliseconds);
 
 void prepare (juce::AudioPluginInstance&, double sampleRate, int blockSize);
 
+void processSilence (juce::AudioPluginInstance&, int blocks, int size = 256);
+// Changes reach the hosted processor with the next block and come back through the message loop.
+void settle (juce::AudioPluginInstance&);
+
 // The processor's own state document, taken out of the format's state wrapper.
 std::unique_ptr<juce::XmlElement> processorDocument (juce::AudioPluginInstance&, Format);
 // Wraps a processor document so that the hosted instance can take it back.
 juce::MemoryBlock wrapProcessorDocument (juce::AudioPluginInstance&, Format, const juce::XmlElement& document);
+// The same for any bytes, so that a damaged document reaches the plug-in as a host would hand it over.
+juce::MemoryBlock wrapProcessorBytes (juce::AudioPluginInstance&, Format, juce::MemoryBlock processorBytes);
 
 std::optional<float> paramValue (const juce::XmlElement& document, const juce::String& id);
 

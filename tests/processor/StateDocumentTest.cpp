@@ -167,6 +167,9 @@ TEST (StateDocument, RefusedDocumentsChangeNothing)
         { "nesting of self-closed look-alikes", stateDoc (repeat ("<a<!--/>-->>", 20000)), -2, false },
         { "quote hidden by a broken entity", stateDoc ("<SLOTS><SLOT b=\"&#x\"/><SLOT c=\"/>" + repeat ("<a>", 20000) + "\"/></SLOTS>"), -2, false },
         { "text skipped by an unended entity", stateDoc (repeat ("<a>&x</a></a>;", 5000)), -2, false },
+        { "processing instruction followed by text", "<STATE><?" "?>h</STATE>", -2, false },
+        { "processing instruction deep inside", stateDoc ("<SLOTS><?pi data?>text<SLOT b=\"0\" fx=\"0\" type=\"1\"/></SLOTS>"), -2, false },
+        { "processing instruction after a comment holding '>'", stateDoc ("<SLOTS><!-- > --><?a?>b</SLOTS>"), -2, false },
         { "recursive entity", header + "<!DOCTYPE STATE [<!ENTITY a \"&a;\">]><STATE>&a;</STATE>", -2, false },
         { "entity expanding to markup", header + "<!DOCTYPE STATE [<!ENTITY a \"<STATE><a><a><a><a><a><a><a><a><a><a></a></a></a></a></a></a></a></a></a></a></STATE>\">]>"
                                                  "<STATE>&a;</STATE>", -2, false },
@@ -323,8 +326,8 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [real] (MultibandFXProcessor&, const std::string& saved) { EXPECT_EQ (saved, real); } },
         { "negative size: up to the zero byte", real + '\0' + "<garbage", -1,
           [real] (MultibandFXProcessor&, const std::string& saved) { EXPECT_EQ (saved, real); } },
-        { "entities, comments and a lower-case root",
-          header + "<!-- a patch --><state><STATE presetName=\"a&amp;b &#233;&#x263A; &foo;\"/><?pi x?><SLOTS><![CDATA[<SLOT>]]></SLOTS></state>",
+        { "entities, comments, a prolog instruction and a lower-case root",
+          header + "<!-- a patch --><?pi x?><state><STATE presetName=\"a&amp;b &#233;&#x263A; &foo;\"/><SLOTS><![CDATA[<SLOT>]]></SLOTS></state>",
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(),
