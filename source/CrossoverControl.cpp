@@ -2,8 +2,8 @@
 
 namespace
 {
-constexpr float lnLM = 3.912023f;   // ln (4000 / 80)
-constexpr float lnMH = 3.583519f;   // ln (18000 / 500)
+const float lnLM = (float) std::log ((double) params::xoverLMRow.max / params::xoverLMRow.min);
+const float lnMH = (float) std::log ((double) params::xoverMHRow.max / params::xoverMHRow.min);
 
 float finiteOr (ParamPtr p, float fallback) noexcept
 {
@@ -32,21 +32,23 @@ void MultibandFXProcessor::updateCrossoverTargets() noexcept
     if (! (sampleRate >= 1.0))
         return;
 
-    float fLM = juce::jlimit (80.0f, 4000.0f, finiteOr (xoverLMParam, 500.0f));
-    float fMH = juce::jlimit (500.0f, 18000.0f, finiteOr (xoverMHParam, 3000.0f));
+    constexpr auto& lm = params::xoverLMRow;
+    constexpr auto& mh = params::xoverMHRow;
+    float fLM = juce::jlimit (lm.min, lm.max, finiteOr (xoverLMParam, lm.def));
+    float fMH = juce::jlimit (mh.min, mh.max, finiteOr (xoverMHParam, mh.def));
 
     const int nLM = juce::jlimit (0, 6, xoverLfoLM.load (std::memory_order_acquire));
     const int nMH = juce::jlimit (0, 6, xoverLfoMH.load (std::memory_order_acquire));
 
     if (nLM >= 1)
-        fLM = modulateLog (fLM, 80.0f, lnLM, lfos.lfoOut[(size_t) nLM - 1], lfos.lfoDepth[(size_t) nLM - 1]);
+        fLM = modulateLog (fLM, lm.min, lnLM, lfos.lfoOut[(size_t) nLM - 1], lfos.lfoDepth[(size_t) nLM - 1]);
     if (nMH >= 1)
-        fMH = modulateLog (fMH, 500.0f, lnMH, lfos.lfoOut[(size_t) nMH - 1], lfos.lfoDepth[(size_t) nMH - 1]);
+        fMH = modulateLog (fMH, mh.min, lnMH, lfos.lfoOut[(size_t) nMH - 1], lfos.lfoDepth[(size_t) nMH - 1]);
 
     if (nLM >= 1 && nMH == 0)
-        fLM = std::min (fLM, fMH - 50.0f);
+        fLM = std::min (fLM, fMH - params::xoverMinGapHz);
     else if (nLM >= 1 || nMH >= 1)
-        fMH = std::max (fMH, fLM + 50.0f);
+        fMH = std::max (fMH, fLM + params::xoverMinGapHz);
 
     xoverLiveLM.store (fLM, std::memory_order_release);
     xoverLiveMH.store (fMH, std::memory_order_release);

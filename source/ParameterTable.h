@@ -152,6 +152,12 @@ inline constexpr GlobalRow globalRows[] = {
     { "slopeMH", "mh slope", Kind::integer, 0.0f, 7.0f, 3.0f, Change::switched },
 };
 
+// The crossovers' ranges and defaults, read by the layout, the engine and the display alike.
+inline constexpr const GlobalRow& xoverLMRow = globalRows[0];
+inline constexpr const GlobalRow& xoverMHRow = globalRows[1];
+// How close the two crossovers may come while one is modulated or a handle is dragged.
+inline constexpr float xoverMinGapHz = 50.0f;
+
 struct BandRow
 {
     const char* name;      // ID is name + band index

@@ -169,8 +169,10 @@ void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
 
     const int slopeLM = juce::jlimit (0, 7, (int) rawOr ("slopeLM", 3.0f));
     const int slopeMH = juce::jlimit (0, 7, (int) rawOr ("slopeMH", 3.0f));
-    const float fLM = juce::jlimit (80.0f, 4000.0f, rawOr ("xoverLM", 500.0f));
-    const float fMH = juce::jlimit (500.0f, 18000.0f, rawOr ("xoverMH", 3000.0f));
+    constexpr auto& lm = params::xoverLMRow;
+    constexpr auto& mh = params::xoverMHRow;
+    const float fLM = juce::jlimit (lm.min, lm.max, rawOr (lm.id, lm.def));
+    const float fMH = juce::jlimit (mh.min, mh.max, rawOr (mh.id, mh.def));
     crossover[0].prepare (fLM, (float) sr, slopeLM);
     crossover[1].prepare (fLM, (float) sr, slopeLM);
     crossover[2].prepare (fMH, (float) sr, slopeMH);

@@ -98,7 +98,7 @@ float EqDisplay::handleFrequency (int handle) const
     const float live = handle == 0 ? model.xoverLiveLM() : model.xoverLiveMH();
     if (lfo >= 1 && live > 1.0f)
         return live;
-    return handle == 0 ? model.rawValue ("xoverLM", 500.0f) : model.rawValue ("xoverMH", 3000.0f);
+    return handle == 0 ? model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) : model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
 }
 
 //==============================================================================
@@ -579,7 +579,7 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     }
 
     const float w = (float) getWidth();
-    const float rawLM = model.rawValue ("xoverLM", 500.0f), rawMH = model.rawValue ("xoverMH", 3000.0f);
+    const float rawLM = model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def), rawMH = model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
     const float xLM = xForFrequency (rawLM, w), xMH = xForFrequency (rawMH, w);
 
     if (std::abs (x - xLM) < kPressRadius)
@@ -614,12 +614,12 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
 
     if (dragMode == 0)
     {
-        const float rawMH = model.rawValue ("xoverMH", 3000.0f);
+        const float rawMH = model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
         setFrequency (paramLM, f < lowest ? lowest : juce::jmin (f, rawMH - minGap));
     }
     else if (dragMode == 1)
     {
-        const float rawLM = model.rawValue ("xoverLM", 500.0f);
+        const float rawLM = model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def);
         setFrequency (paramMH, f < rawLM + minGap ? rawLM + minGap : juce::jmin (f, highest));
     }
     else
@@ -659,9 +659,9 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const float hz = handle == 0 ? juce::jmin (param->convertFrom0to1 (param->getDefaultValue()),
-                                               model.rawValue ("xoverMH", 3000.0f) - minGap)
+                                               model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def) - minGap)
                                  : juce::jmax (param->convertFrom0to1 (param->getDefaultValue()),
-                                               model.rawValue ("xoverLM", 500.0f) + minGap);
+                                               model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) + minGap);
     const float target = param->convertTo0to1 (hz);
 
     beginGesture (handle);

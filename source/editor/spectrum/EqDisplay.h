@@ -6,6 +6,7 @@
 #include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ParameterTable.h"
 #include "editor/EditorModel.h"
 #include "ui_kit/Grain.h"
 
@@ -56,15 +57,15 @@ public:
     static constexpr int numBins = fftSize / 2;
     static constexpr float decay = 0.9f;
     static constexpr float glideStep = 30.0f / 260.0f;
-    static constexpr float minGap = 50.0f;
-    static constexpr float lowest = 30.0f, highest = 18000.0f;
+    static constexpr float minGap = params::xoverMinGapHz;
+    static constexpr float lowest = 30.0f, highest = params::xoverMHRow.max;
     static constexpr float labelStrip = 14.0f;
 
     EditorModel model;
     int hoverBand = -1;
     int dragMode = -1;
     float dragStartX = 0.0f;
-    float dragStartLM = 500.0f, dragStartMH = 3000.0f;
+    float dragStartLM = params::xoverLMRow.def, dragStartMH = params::xoverMHRow.def;
     float fifo[fftSize] {};
     float fftData[2 * fftSize] {};
     int fifoIndex = 0;
