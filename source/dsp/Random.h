@@ -9,10 +9,12 @@ namespace vantle::dsp
 // wait-free, unlike the platform's rand. Same range as glibc's rand.
 constexpr int randomMax = 0x7fffffff;
 
+// The sequence's position; tests that compare renders start each render from the same one.
+inline std::atomic<std::uint64_t> randomCounter { 0x9e3779b97f4a7c15ull };
+
 inline int nextRandom() noexcept
 {
-    static std::atomic<std::uint64_t> counter { 0x9e3779b97f4a7c15ull };
-    std::uint64_t z = counter.fetch_add (0x9e3779b97f4a7c15ull, std::memory_order_relaxed);
+    std::uint64_t z = randomCounter.fetch_add (0x9e3779b97f4a7c15ull, std::memory_order_relaxed);
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     z ^= z >> 31;
