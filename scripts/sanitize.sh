@@ -28,3 +28,14 @@ if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
     -max_total_time=60 -timeout=10 -rss_limit_mb=4096
   rm -rf "$finds"
 fi
+
+if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]] && grep -q kestrune_wav_fuzz "$root/tests/fuzz/CMakeLists.txt"; then
+  echo "== fuzz run of the WAV reader of user impulse responses"
+  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON \
+    -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_wav_fuzz
+  # New finds go to a scratch folder; the seed files stay as they are.
+  wav_finds="$(mktemp -d)"
+  "$root/build/fuzz/tests/fuzz/kestrune_wav_fuzz" "$wav_finds" "$root/tests/fuzz/corpus-wav" \
+    -max_total_time=30 -timeout=10 -rss_limit_mb=4096
+  rm -rf "$wav_finds"
+fi

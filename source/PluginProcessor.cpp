@@ -128,20 +128,10 @@ void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
     sampleRate = sr;
     preparedBlockSize = juce::jmax (0, maximumBlockSize);
 
-    coef5ms = 1.0f - std::exp (-1.0f / (0.005f * (float) sr));
-    coef20ms = 1.0f - std::exp (-1.0f / (0.02f * (float) sr));
-    if (! std::isfinite (coef5ms)) coef5ms = 0.004f;
-    if (! std::isfinite (coef20ms)) coef20ms = 0.001f;
-
-    // The band compressors' coefficients depend on the rate alone.
-    const double safeRate = sr > 1.0 ? sr : 44100.0;
-    compDetectorCoef = (float) (1.0 - std::exp (-1.0 / (0.02 * safeRate)));
-    compAttackCoef = (float) std::exp (-1.0 / (0.001 * safeRate));
-    compReleaseCoef = (float) std::exp (-1.0 / (0.1 * safeRate));
-
-    drive = 0.0f;
-    volumeReady = false;
-    dcInL = dcInR = dcOutL = dcOutR = 0.0f;
+    outputStage.prepare (sr);
+    // The band compressors keep their levels across a prepare; only their timing follows the rate.
+    for (auto& band : bands)
+        band.compressor.prepare (sr);
 
     glide.reset (sr);
 

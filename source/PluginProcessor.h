@@ -12,6 +12,7 @@
 #include "ParameterTable.h"
 #include "dsp/CrossoverFilter.h"
 #include "dsp/FxSlotDSP.h"
+#include "dsp/OutputStage.h"
 #include "dsp/Glide.h"
 #include "dsp/LfoEngine.h"
 #include "dsp/OutputLimiter.h"
@@ -216,11 +217,7 @@ public:
         bandCompMakeupParam[3] {}, bandCompOnParam[3] {}, bandCompSCParam[3] {};
     ParamPtr volumeParam = nullptr;
 
-    float coef5ms = 0.004f, coef20ms = 0.001f;
-    float drive = 0.0f;
-    float lastVolumeDb = 0.0f, volumeTarget = 1.0f, volumeGain = 1.0f;
-    bool volumeReady = false;
-    float dcInL = 0.0f, dcInR = 0.0f, dcOutL = 0.0f, dcOutR = 0.0f;
+    OutputStage outputStage;
 
     vantle::dsp::Glide glide;
     ParamPtr slopeLMParam = nullptr, slopeMHParam = nullptr;
@@ -306,7 +303,6 @@ private:
     int mainInputChannels() const noexcept;
 
     int preparedBlockSize = 0;
-    float compDetectorCoef = 0.0f, compAttackCoef = 0.0f, compReleaseCoef = 0.0f;
     std::vector<std::pair<ParamPtr, float>> defaults;   // sorted by address; for non-finite values
     mutable std::uint64_t modTablesBuilt = 0;            // under assignmentsMutex
     std::uint64_t installedModTable = 0;                 // under the lock

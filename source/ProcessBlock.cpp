@@ -39,6 +39,12 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const int numSamples = buffer.getNumSamples();
     if (numSamples <= 0 || buffer.getNumChannels() <= 0)
         return;
+    // Unprepared, there is nowhere to split into.
+    if (bandBufL[0].size() < (size_t) subBlockSize)
+    {
+        buffer.clear();
+        return;
+    }
 
     double startPpq = 0.0;
     hostPlaying = false;
@@ -113,15 +119,6 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     {
         if (glidedSlope (globalRefs.slopeLM) != appliedSlopeLM || glidedSlope (globalRefs.slopeMH) != appliedSlopeMH)
             updateCrossoverTargets();
-    }
-
-    for (int b = 0; b < params::numBands; ++b)
-    {
-        if ((int) bandBufL[b].size() < m)
-        {
-            bandBufL[b].assign ((size_t) m, 0.0f);
-            bandBufR[b].assign ((size_t) m, 0.0f);
-        }
     }
 
     const ProcessorParams snapshot = readParams();
@@ -240,33 +237,11 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         for (int j = 0; j < count; ++j)
         {
             const int i = live[j];
-            float l = bl[i] * gains[i];
-            float r = br[i] * gains[i];
-
-            if (compOn)
-            {
-                const float dl = useSc ? finiteOrZero (scL[i]) : l;
-                const float dr = useSc ? finiteOrZero (scR[i]) : r;
-                const float mono = (dl + dr) * 0.5f;
-                band.compPower += compDetectorCoef * (mono * mono - band.compPower);
-                const float rms = std::sqrt (std::max (band.compPower, 0.0f));
-                const float level = rms > 0.000001f ? 20.0f * std::log10 (rms) : -120.0f;
-                const float wanted = level > threshold ? std::pow (10.0f, -0.75f * (level - threshold) / 20.0f) : 1.0f;
-                const float coef = wanted < band.compGain ? compAttackCoef : compReleaseCoef;
-                band.compGain += (1.0f - coef) * (wanted - band.compGain);
-                l = makeup * l * band.compGain;
-                r = makeup * r * band.compGain;
-            }
-
-            bl[i] = l;
-            br[i] = r;
+            bl[i] *= gains[i];
+            br[i] *= gains[i];
         }
-
-        if (! std::isfinite (band.compPower) || ! std::isfinite (band.compGain))
-        {
-            band.compPower = 0.0f;
-            band.compGain = 1.0f;
-        }
+        if (compOn)
+            band.compressor.process (bl, br, live, count, useSc ? scL : nullptr, useSc ? scR : nullptr, threshold, makeup);
 
         // Convolution runs on the whole band block, after gain and compressor.
         for (int s = 0; s < params::numSlots; ++s)
@@ -280,64 +255,9 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         }
     }
 
-    // Output stage.
-    const float vol = mv (globalRefs.volume, 0.0f);
-    const float volTarget = std::pow (10.0f, 0.05f * vol);
-    const float driveTarget = juce::jlimit (0.0f, 1.0f, vol / 6.0f);
-    if (vol != lastVolumeDb)
-    {
-        lastVolumeDb = vol;
-        volumeTarget = volTarget;
-    }
-    if (! volumeReady)
-    {
-        lastVolumeDb = vol;
-        volumeTarget = volumeGain = volTarget;
-        volumeReady = true;
-    }
-
-    float* const l0 = bandBufL[0].data();
-    float* const l1 = bandBufL[1].data();
-    float* const l2 = bandBufL[2].data();
-    float* const r0 = bandBufR[0].data();
-    float* const r1 = bandBufR[1].data();
-    float* const r2 = bandBufR[2].data();
-
-    for (int i = 0; i < m; ++i)
-    {
-        volumeGain += coef20ms * (volumeTarget - volumeGain);
-        float L = volumeGain * (l0[i] + l1[i] + l2[i]);
-        float R = volumeGain * (r0[i] + r1[i] + r2[i]);
-
-        drive += coef5ms * (driveTarget - drive);
-        if (drive > 0.0005f)
-        {
-            const float k = 0.3f * drive;
-            const float tk = std::tanh (k);
-            const float norm = 1.0f / (1.0f - tk * tk);
-            const float amount = std::min (4.0f * drive, 1.0f);
-            L += amount * ((std::tanh (L + k) - tk) * norm - L);
-            R += amount * ((std::tanh (R + k) - tk) * norm - R);
-        }
-
-        const float yL = (L - dcInL) + 0.9995f * dcOutL;
-        const float yR = (R - dcInR) + 0.9995f * dcOutR;
-        dcInL = L;
-        dcOutL = yL;
-        dcInR = R;
-        dcOutR = yR;
-
-        // One bad sample must not hold the output at zero for good.
-        if (! std::isfinite (yL) || ! std::isfinite (yR))
-            dcInL = dcOutL = dcInR = dcOutR = 0.0f;
-
-        outL[i] = finiteOrZero (yL);
-        if (outR != nullptr)
-            outR[i] = finiteOrZero (yR);
-    }
-
-    if (! std::isfinite (volumeGain)) volumeGain = volumeTarget;
-    if (! std::isfinite (drive)) drive = 0.0f;
+    const float* const bandsL[3] = { bandBufL[0].data(), bandBufL[1].data(), bandBufL[2].data() };
+    const float* const bandsR[3] = { bandBufR[0].data(), bandBufR[1].data(), bandBufR[2].data() };
+    outputStage.process (bandsL, bandsR, mv (globalRefs.volume, 0.0f), outL, outR, m);
 
     const float p = glide.getPrevFadeGain();
     const float q = glide.getFadeGain();

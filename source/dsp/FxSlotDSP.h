@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "BandCompressor.h"
 #include "ConvolutionEngine.h"
 #include "DelayEffects.h"
 #include "DynamicsEffects.h"
@@ -101,6 +102,5 @@ struct Band
 {
     float gain = 1.0f;
     FxSlotDSP slots[5];
-    float compPower = 0.0f;
-    float compGain = 1.0f;
+    BandCompressor compressor;
 };

@@ -149,7 +149,7 @@ TEST (ProcessBlock, VolumeAboveZeroDrives)
         setParam (*p, "volume", c.volume);
         const auto in = sine (100.0f, (float) sr, 24000, 0.02f);
         const auto out = render (*p, in);
-        EXPECT_NEAR (p->drive, c.drive, 1.0e-3f) << c.volume;
+        EXPECT_NEAR (p->outputStage.getDrive(), c.drive, 1.0e-3f) << c.volume;
         // Small signals pass the drive curve at unity slope: only the volume is heard.
         EXPECT_NEAR (rmsDb (out.left, 12000) - rmsDb (in, 12000), c.volume, 0.1) << c.volume;
     }
@@ -204,7 +204,7 @@ TEST (ProcessBlock, LockHeldElsewhereGivesSilenceAndMovesNoState)
     render (*p, sine (300.0f, (float) sr, 4800, 0.5f));
     const auto written = p->scopeWritten.load();
     const float gain = p->bands[0].gain;
-    const float volumeGain = p->volumeGain;
+    const float volumeGain = p->outputStage.getVolumeGain();
 
     std::atomic<bool> held { false }, release { false };
     std::thread holder ([&] {
@@ -225,7 +225,7 @@ TEST (ProcessBlock, LockHeldElsewhereGivesSilenceAndMovesNoState)
     EXPECT_EQ (peak (out.right), 0.0f);
     EXPECT_EQ (p->scopeWritten.load(), written);
     EXPECT_EQ (p->bands[0].gain, gain);
-    EXPECT_EQ (p->volumeGain, volumeGain);
+    EXPECT_EQ (p->outputStage.getVolumeGain(), volumeGain);
 }
 
 TEST (ProcessBlock, SteppedParameterChangeFadesWithASmoothstep)

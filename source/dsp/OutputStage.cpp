@@ -1,0 +1,86 @@
+#include "OutputStage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+} // namespace
+
+void OutputStage::prepare (double sampleRate) noexcept
+{
+    coef5ms = 1.0f - std::exp (-1.0f / (0.005f * (float) sampleRate));
+    coef20ms = 1.0f - std::exp (-1.0f / (0.02f * (float) sampleRate));
+    if (! std::isfinite (coef5ms)) coef5ms = 0.004f;
+    if (! std::isfinite (coef20ms)) coef20ms = 0.001f;
+    reset();
+}
+
+void OutputStage::reset() noexcept
+{
+    drive = 0.0f;
+    volumeReady = false;
+    dcInL = dcInR = dcOutL = dcOutR = 0.0f;
+}
+
+void OutputStage::process (const float* const bandsLeft[3], const float* const bandsRight[3], float volumeDb,
+                           float* outLeft, float* outRight, int numSamples) noexcept
+{
+    const float volTarget = std::pow (10.0f, 0.05f * volumeDb);
+    const float driveTarget = std::clamp (volumeDb / 6.0f, 0.0f, 1.0f);
+    if (volumeDb != lastVolumeDb)
+    {
+        lastVolumeDb = volumeDb;
+        volumeTarget = volTarget;
+    }
+    if (! volumeReady)
+    {
+        lastVolumeDb = volumeDb;
+        volumeTarget = volumeGain = volTarget;
+        volumeReady = true;
+    }
+
+    const float* const l0 = bandsLeft[0];
+    const float* const l1 = bandsLeft[1];
+    const float* const l2 = bandsLeft[2];
+    const float* const r0 = bandsRight[0];
+    const float* const r1 = bandsRight[1];
+    const float* const r2 = bandsRight[2];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        volumeGain += coef20ms * (volumeTarget - volumeGain);
+        float L = volumeGain * (l0[i] + l1[i] + l2[i]);
+        float R = volumeGain * (r0[i] + r1[i] + r2[i]);
+
+        drive += coef5ms * (driveTarget - drive);
+        if (drive > 0.0005f)
+        {
+            const float k = 0.3f * drive;
+            const float tk = std::tanh (k);
+            const float norm = 1.0f / (1.0f - tk * tk);
+            const float amount = std::min (4.0f * drive, 1.0f);
+            L += amount * ((std::tanh (L + k) - tk) * norm - L);
+            R += amount * ((std::tanh (R + k) - tk) * norm - R);
+        }
+
+        const float yL = (L - dcInL) + 0.9995f * dcOutL;
+        const float yR = (R - dcInR) + 0.9995f * dcOutR;
+        dcInL = L;
+        dcOutL = yL;
+        dcInR = R;
+        dcOutR = yR;
+
+        // One bad sample must not hold the output at zero for good.
+        if (! std::isfinite (yL) || ! std::isfinite (yR))
+            dcInL = dcOutL = dcInR = dcOutR = 0.0f;
+
+        outLeft[i] = finiteOrZero (yL);
+        if (outRight != nullptr)
+            outRight[i] = finiteOrZero (yR);
+    }
+
+    if (! std::isfinite (volumeGain)) volumeGain = volumeTarget;
+    if (! std::isfinite (drive)) drive = 0.0f;
+}
