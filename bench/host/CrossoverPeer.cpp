@@ -59,15 +59,20 @@ bool readsBack (juce::AudioPluginInstance& instance, const Setting& s)
     const auto now = param->getCurrentValueAsText();
     if (now == wanted)
         return true;
-    std::fprintf (stderr, "LSP crossover: \"%s\" reads \"%s\", not \"%s\"\n", s.name, now.toRawUTF8(), wanted.toRawUTF8());
+    std::fprintf (stderr, "LSP crossover: \"%s\" reads \"%s\", not \"%s\"\n", s.name, now.toRawUTF8(),
+                  wanted.toRawUTF8());
     return false;
+}
+
+int channelsOf (const juce::AudioPluginInstance& instance)
+{
+    return std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
 }
 
 // Each output channel's gain in dB for a steady sine on both inputs, after the filters have settled.
 std::vector<double> gainsDb (juce::AudioPluginInstance& crossover, double rate, int block, double hz)
 {
-    const int channels = std::max (crossover.getTotalNumInputChannels(), crossover.getTotalNumOutputChannels());
-    juce::AudioBuffer<float> buffer (channels, block);
+    juce::AudioBuffer<float> buffer (channelsOf (crossover), block);
     juce::MidiBuffer midi;
     std::vector<double> sumSquares ((size_t) crossover.getTotalNumOutputChannels(), 0.0);
     constexpr float amplitude = 0.25f;
@@ -112,7 +117,8 @@ bool near (const char* what, int hz, double db, double wanted, double tolerance)
 // A digital one made by the bilinear transform sees x through the warp tan (pi f / rate) / tan (pi fc / rate).
 double lr4LowPassDb (double hz, double split, double rate)
 {
-    const double x = std::tan (juce::MathConstants<double>::pi * hz / rate) / std::tan (juce::MathConstants<double>::pi * split / rate);
+    const auto warp = [rate] (double f) { return std::tan (juce::MathConstants<double>::pi * f / rate); };
+    const double x = warp (hz) / warp (split);
     return juce::Decibels::gainToDecibels (1.0 / (1.0 + std::pow (x, 4.0)));
 }
 
@@ -126,7 +132,7 @@ bool showsThreeLr4Bands (juce::AudioPluginInstance& crossover, double rate, int 
 
     bool ok = true;
     for (const auto& [hz, gains] : at)
-        for (size_t ch : { 0, 1 })
+        for (size_t ch = 0; ch < 2; ++ch)
             ok = near ("the summed output", hz, gains[ch], 0.0, 0.5) && ok;
 
     // The bands' outputs follow the main pair, left then right, lowest band first.
@@ -167,7 +173,7 @@ bool setUpAndCheck (juce::AudioPluginInstance& crossover, bool analysis, double 
         return false;
 
     // The values reach the ports with the next block.
-    juce::AudioBuffer<float> silence (std::max (crossover.getTotalNumInputChannels(), crossover.getTotalNumOutputChannels()), block);
+    juce::AudioBuffer<float> silence (channelsOf (crossover), block);
     silence.clear();
     juce::MidiBuffer midi;
     crossover.processBlock (silence, midi);

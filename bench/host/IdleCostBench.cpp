@@ -3,7 +3,8 @@
 // analysis off and once with it on, all hosted through JUCE's classes and fed the same stereo noise in
 // the same block size. A run times every plug-in over the same stretch of noise, in chunks of blocks
 // that alternate between them so that the machine's load falls on all alike; the time is the thread's
-// CPU time. Ratios are the median over the runs of each run's own ratio.
+// CPU time. Ratios are the median over the runs of each run's own ratio. LSP's settings are applied
+// after every prepare and checked there; the bench stops if they did not take.
 //
 //   kestrune_host_bench [--vst3 <bundle>] [--lv2 <bundle>] [--also <another VST3 bundle>]
 //                       [--runs <n>] [--seconds <s per run>] [--rate <Hz>]
@@ -11,11 +12,10 @@
 // throwaway HOME so that no plug-in in ~/.lv2 stands in for the build.
 //
 // Instruction counts: under callgrind the bench times nothing; it runs each plug-in alone for --seconds
-// of audio per block size and dumps the audio thread's count for each one, named in the dump:
-//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes \
-//       build/test/bench/host/kestrune_host_bench_artefacts/Release/kestrune_host_bench --seconds 2
-//   grep -H -e '^desc: Trigger' -e '^totals:' callgrind.out.*-01
-// (Ir per block = totals / the blocks the bench prints for that dump.)
+// of audio per block size and dumps the count of the thread that processes (thread 01) for each one:
+//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes kestrune_host_bench --seconds 2
+//   grep -H -e '^desc: Trigger' -e '^totals:' callgrind.out.*.*-01
+// (instructions per block = totals / the blocks named in that dump).
 #include "CrossoverPeer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -69,8 +70,13 @@ enum class Kind
 
 struct Hosted
 {
+    Hosted (juce::String nameIn, Kind kindIn, std::unique_ptr<juce::AudioPluginInstance> instanceIn)
+        : name (std::move (nameIn)), kind (kindIn), instance (std::move (instanceIn))
+    {
+    }
+
     juce::String name;
-    Kind kind = Kind::ours;
+    Kind kind;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioBuffer<float> buffer;
     double cpuSeconds = 0.0;
@@ -219,20 +225,22 @@ int main (int argc, char** argv)
     formats.addFormat (lv2Format);
     lv2Format->searchPathsForPlugins (juce::FileSearchPath (lv2.getParentDirectory().getFullPathName()), false);
 
-    std::vector<Hosted> hosted (4);
-    hosted[0] = { "Kestrune (VST3, default)", Kind::ours, load (formats, "VST3", vst3, rate, 512) };
-    hosted[1] = { "Kestrune (LV2, default)", Kind::ours, load (formats, "LV2", kestruneLv2Uri, rate, 512) };
-    hosted[2] = { "LSP, 3 bands LR4 500/3k, analysis off", Kind::crossoverPlain,
-                  load (formats, "LV2", crossover_peer::uri, rate, 512) };
-    hosted[3] = { "LSP, 3 bands LR4 500/3k, analysis on", Kind::crossoverAnalysing,
-                  load (formats, "LV2", crossover_peer::uri, rate, 512) };
+    std::vector<Hosted> hosted;
+    hosted.emplace_back ("Kestrune (VST3, default)", Kind::ours, load (formats, "VST3", vst3, rate, 512));
+    hosted.emplace_back ("Kestrune (LV2, default)", Kind::ours, load (formats, "LV2", kestruneLv2Uri, rate, 512));
+    hosted.emplace_back ("LSP, 3 bands LR4 500/3k, analysis off", Kind::crossoverPlain,
+                         load (formats, "LV2", crossover_peer::uri, rate, 512));
+    hosted.emplace_back ("LSP, 3 bands LR4 500/3k, analysis on", Kind::crossoverAnalysing,
+                         load (formats, "LV2", crossover_peer::uri, rate, 512));
     if (const auto also = argument (args, "--also", {}); also.isNotEmpty())
-        hosted.push_back ({ "Kestrune (VST3, default) from --also", Kind::ours, load (formats, "VST3", also, rate, 512) });
+        hosted.emplace_back ("Kestrune (VST3, default) from --also", Kind::ours,
+                             load (formats, "VST3", also, rate, 512));
     for (auto& h : hosted)
         if (h.instance == nullptr)
             return 1;
 
-    std::printf ("%s\n%s\n%.0f Hz, stereo noise at -12 dBFS\n", vst3.toRawUTF8(), lv2.getFullPathName().toRawUTF8(), rate);
+    std::printf ("%s\n%s\n%.0f Hz, stereo noise at -12 dBFS\n", vst3.toRawUTF8(), lv2.getFullPathName().toRawUTF8(),
+                 rate);
     if (runs < 7 && ! counting)
         std::printf ("fewer than 7 runs: the medians are not worth much on a loaded machine\n");
     std::printf ("\n");
