@@ -1,22 +1,44 @@
-// Idle cost beside a plain three-band crossover: the built VST3 in its default state and Debian's
-// LSP "crossover_stereo" (lsp-plugins-lv2) set to three bands, both hosted through JUCE's classes,
-// fed the same stereo noise in the same block size within one run. Chunks of blocks alternate
-// between the plug-ins so that the machine's load falls on both alike; the time is the thread's
-// CPU time. The crossover runs twice: as it comes (its spectrum analysis on) and with the analysis off.
+// Idle cost beside a plain three-band crossover: the built VST3 and LV2 in their default state and
+// Debian's LSP "crossover_stereo" (lsp-plugins-lv2) split in three like ours, once with its spectrum
+// analysis off and once with it on, all hosted through JUCE's classes and fed the same stereo noise in
+// the same block size. A run times every plug-in over the same stretch of noise, in chunks of blocks
+// that alternate between them so that the machine's load falls on all alike; the time is the thread's
+// CPU time. Ratios are the median over the runs of each run's own ratio. LSP's settings are applied
+// after every prepare and checked there; the bench stops if they did not take.
 //
-//   kestrune_host_bench [--vst3 <bundle>] [--also <another bundle>] [--seconds <s>] [--rate <Hz>]
-// --also hosts a second build of the VST3 in the same run, to compare two builds.
+//   kestrune_host_bench [--vst3 <bundle>] [--lv2 <bundle>] [--also <another VST3 bundle>]
+//                       [--runs <n>] [--seconds <s per run>] [--rate <Hz>]
+// --also hosts a second build of the VST3 in the same run, to compare two builds. Run it with a
+// throwaway HOME so that no plug-in in ~/.lv2 stands in for the build.
+//
+// Instruction counts: under callgrind the bench times nothing; it runs each plug-in alone for --seconds
+// of audio per block size and dumps the count of the thread that processes (thread 01) for each one:
+//   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes kestrune_host_bench --seconds 2
+//   grep -H -e '^desc: Trigger' -e '^totals:' callgrind.out.*.*-01
+// (instructions per block = totals / the blocks named in that dump).
+#include "CrossoverPeer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+  #include <valgrind/callgrind.h>
+#else
+  #define RUNNING_ON_VALGRIND 0
+  #define CALLGRIND_TOGGLE_COLLECT
+  #define CALLGRIND_DUMP_STATS_AT(name) juce::ignoreUnused (name)
+#endif
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace
 {
-constexpr const char* crossoverUri = "http://lsp-plug.in/plugins/lv2/crossover_stereo";
+constexpr const char* kestruneLv2Uri = "https://vantle.music/plugins/kestrune";
 constexpr int blocksPerChunk = 16;
 
 double threadSeconds()
@@ -32,12 +54,33 @@ juce::String argument (const juce::StringArray& args, const char* name, const ju
     return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
 }
 
+double median (std::vector<double> v)
+{
+    std::sort (v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
+}
+
+enum class Kind
+{
+    ours,
+    crossoverPlain,
+    crossoverAnalysing
+};
+
 struct Hosted
 {
+    Hosted (juce::String nameIn, Kind kindIn, std::unique_ptr<juce::AudioPluginInstance> instanceIn)
+        : name (std::move (nameIn)), kind (kindIn), instance (std::move (instanceIn))
+    {
+    }
+
     juce::String name;
+    Kind kind;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::AudioBuffer<float> buffer;
     double cpuSeconds = 0.0;
+    std::vector<double> runSeconds;
 };
 
 std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats, const juce::String& formatName,
@@ -45,16 +88,8 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
 {
     juce::OwnedArray<juce::PluginDescription> found;
     for (auto* format : formats.getFormats())
-    {
-        if (format->getName() != formatName)
-            continue;
-        format->findAllTypesForFile (found, identifier);
-        if (found.isEmpty() && formatName == "LV2")
-        {
-            format->searchPathsForPlugins (format->getDefaultLocationsToSearch(), false);
+        if (format->getName() == formatName)
             format->findAllTypesForFile (found, identifier);
-        }
-    }
 
     if (found.isEmpty())
     {
@@ -69,43 +104,21 @@ std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager&
     return instance;
 }
 
-bool setByText (juce::AudioPluginInstance& instance, const juce::String& name, const juce::String& text)
-{
-    for (auto* param : instance.getParameters())
-    {
-        if (param->getName (256) == name)
-        {
-            param->setValueNotifyingHost (param->getValueForText (text));
-            return true;
-        }
-    }
-    std::fprintf (stderr, "no parameter \"%s\"\n", name.toRawUTF8());
-    return false;
-}
-
-// Three bands split at our default crossover frequencies with the same 24 dB/oct slope.
-bool setThreeBands (juce::AudioPluginInstance& crossover, bool analysis)
-{
-    bool ok = setByText (crossover, "Frequency range slope 2", "LR4 (24 dB/oct)")
-              && setByText (crossover, "Split frequency 2", "500")
-              && setByText (crossover, "Frequency range slope 4", "LR4 (24 dB/oct)")
-              && setByText (crossover, "Split frequency 4", "3000")
-              && setByText (crossover, "Frequency range slope 6", "Off");
-
-    if (! analysis)
-        for (const char* graph : { "Input FFT graph enable Left", "Output FFT graph enable Left",
-                                   "Input FFT graph enable Right", "Output FFT graph enable Right" })
-            ok = setByText (crossover, graph, "0") && ok;
-    return ok;
-}
-
-void prepare (Hosted& h, double rate, int block)
+bool prepare (Hosted& h, double rate, int block)
 {
     h.instance->setRateAndBufferSizeDetails (rate, block);
     h.instance->prepareToPlay (rate, block);
     const int channels = std::max ({ 2, h.instance->getTotalNumInputChannels(), h.instance->getTotalNumOutputChannels() });
     h.buffer.setSize (channels, block);
     h.cpuSeconds = 0.0;
+    h.runSeconds.clear();
+
+    if (h.kind == Kind::ours)
+        return true;
+    if (crossover_peer::setUpAndCheck (*h.instance, h.kind == Kind::crossoverAnalysing, rate, block))
+        return true;
+    std::fprintf (stderr, "%s: the settings did not take at %d-sample blocks\n", h.name.toRawUTF8(), block);
+    return false;
 }
 
 void processChunk (Hosted& h, const std::vector<float>& noise, int firstBlock, int block)
@@ -123,6 +136,71 @@ void processChunk (Hosted& h, const std::vector<float>& noise, int firstBlock, i
     }
     h.cpuSeconds += threadSeconds() - start;
 }
+
+void timeRuns (std::vector<Hosted>& hosted, const std::vector<float>& noise, int block, int chunks, int runs)
+{
+    for (int run = 0; run < runs; ++run)
+    {
+        for (auto& h : hosted)
+            h.cpuSeconds = 0.0;
+        for (int c = 0; c < chunks; ++c)
+            for (size_t k = 0; k < hosted.size(); ++k)
+                processChunk (hosted[(k + (size_t) (c + run)) % hosted.size()], noise, c * blocksPerChunk, block);
+        for (auto& h : hosted)
+            h.runSeconds.push_back (h.cpuSeconds);
+    }
+}
+
+void report (const std::vector<Hosted>& hosted, int block, double rate, int chunks, int runs)
+{
+    const double blocks = (double) chunks * blocksPerChunk;
+    const double audioSeconds = blocks * block / rate;
+
+    std::printf ("%d-sample blocks, median of %d runs of %.1f s\n", block, runs, audioSeconds);
+    std::printf ("  %-46s %10s %8s %19s\n", "plug-in", "us/block", "core %", "us/block min..max");
+    for (const auto& h : hosted)
+    {
+        const auto [lo, hi] = std::minmax_element (h.runSeconds.begin(), h.runSeconds.end());
+        std::printf ("  %-46s %10.2f %8.3f %9.2f..%-9.2f\n", h.name.toRawUTF8(), 1.0e6 * median (h.runSeconds) / blocks,
+                     100.0 * median (h.runSeconds) / audioSeconds, 1.0e6 * *lo / blocks, 1.0e6 * *hi / blocks);
+    }
+
+    std::printf ("  time ratio, ours / LSP (median of the runs' ratios, min..max)\n");
+    for (const auto& ours : hosted)
+    {
+        if (ours.kind != Kind::ours)
+            continue;
+        for (const auto& peer : hosted)
+        {
+            if (peer.kind == Kind::ours)
+                continue;
+            std::vector<double> ratios;
+            for (int r = 0; r < runs; ++r)
+                ratios.push_back (ours.runSeconds[(size_t) r] / peer.runSeconds[(size_t) r]);
+            const auto [lo, hi] = std::minmax_element (ratios.begin(), ratios.end());
+            std::printf ("    %-36s / %-28s %7.3f  %.3f..%.3f\n", ours.name.toRawUTF8(),
+                         peer.kind == Kind::crossoverPlain ? "LSP plain split" : "LSP analysing split", median (ratios),
+                         *lo, *hi);
+        }
+    }
+    std::printf ("\n");
+}
+
+// Under callgrind: each plug-in alone, one dump of the counts per plug-in and block size.
+void countInstructions (std::vector<Hosted>& hosted, const std::vector<float>& noise, int block, int chunks)
+{
+    for (auto& h : hosted)
+    {
+        CALLGRIND_TOGGLE_COLLECT;
+        for (int c = 0; c < chunks; ++c)
+            processChunk (h, noise, c * blocksPerChunk, block);
+        CALLGRIND_TOGGLE_COLLECT;
+        const auto dumpName = juce::String (block) + "-sample blocks x " + juce::String (chunks * blocksPerChunk) + ": "
+                              + h.name;
+        CALLGRIND_DUMP_STATS_AT (dumpName.toRawUTF8());
+        std::printf ("callgrind dump \"%s\"\n", dumpName.toRawUTF8());
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -133,36 +211,39 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (argv[i]);
 
-    const auto defaultBundle = juce::File (KESTRUNE_BENCH_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
-    const auto bundle = argument (args, "--vst3", defaultBundle.getFullPathName());
-    const double seconds = argument (args, "--seconds", "20").getDoubleValue();
+    const bool counting = RUNNING_ON_VALGRIND != 0;
+    const auto defaultVst3 = juce::File (KESTRUNE_BENCH_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();
+    const auto vst3 = argument (args, "--vst3", defaultVst3.getFullPathName());
+    const auto lv2 = juce::File (argument (args, "--lv2", KESTRUNE_BENCH_LV2_BUNDLE_DIR));
+    const int runs = counting ? 1 : std::max (1, argument (args, "--runs", "9").getIntValue());
+    const double seconds = argument (args, "--seconds", "3").getDoubleValue();
     const double rate = argument (args, "--rate", "48000").getDoubleValue();
 
     juce::AudioPluginFormatManager formats;
     formats.addFormat (new juce::VST3PluginFormat());
-    formats.addFormat (new juce::LV2PluginFormat());
+    auto* lv2Format = new juce::LV2PluginFormat();
+    formats.addFormat (lv2Format);
+    lv2Format->searchPathsForPlugins (juce::FileSearchPath (lv2.getParentDirectory().getFullPathName()), false);
 
-    std::vector<Hosted> hosted (3);
-    hosted[0].name = "Kestrune (VST3, default)";
-    hosted[1].name = "LSP crossover, 3 bands";
-    hosted[2].name = "LSP crossover, 3 bands, analysis off";
-    hosted[0].instance = load (formats, "VST3", bundle, rate, 512);
-    hosted[1].instance = load (formats, "LV2", crossoverUri, rate, 512);
-    hosted[2].instance = load (formats, "LV2", crossoverUri, rate, 512);
+    std::vector<Hosted> hosted;
+    hosted.emplace_back ("Kestrune (VST3, default)", Kind::ours, load (formats, "VST3", vst3, rate, 512));
+    hosted.emplace_back ("Kestrune (LV2, default)", Kind::ours, load (formats, "LV2", kestruneLv2Uri, rate, 512));
+    hosted.emplace_back ("LSP, 3 bands LR4 500/3k, analysis off", Kind::crossoverPlain,
+                         load (formats, "LV2", crossover_peer::uri, rate, 512));
+    hosted.emplace_back ("LSP, 3 bands LR4 500/3k, analysis on", Kind::crossoverAnalysing,
+                         load (formats, "LV2", crossover_peer::uri, rate, 512));
     if (const auto also = argument (args, "--also", {}); also.isNotEmpty())
-    {
-        hosted.emplace_back();
-        hosted.back().name = "Kestrune (VST3, default) from --also";
-        hosted.back().instance = load (formats, "VST3", also, rate, 512);
-    }
+        hosted.emplace_back ("Kestrune (VST3, default) from --also", Kind::ours,
+                             load (formats, "VST3", also, rate, 512));
     for (auto& h : hosted)
         if (h.instance == nullptr)
             return 1;
-    if (! setThreeBands (*hosted[1].instance, true) || ! setThreeBands (*hosted[2].instance, false))
-        return 1;
 
-    std::printf ("%s\n%.0f Hz, %.0f s of stereo noise at -12 dBFS per block size\n\n", bundle.toRawUTF8(), rate, seconds);
-    std::printf ("%-6s %-40s %12s %12s %10s\n", "block", "plug-in", "us/block", "core %", "ours/this");
+    std::printf ("%s\n%s\n%.0f Hz, stereo noise at -12 dBFS\n", vst3.toRawUTF8(), lv2.getFullPathName().toRawUTF8(),
+                 rate);
+    if (runs < 7 && ! counting)
+        std::printf ("fewer than 7 runs: the medians are not worth much on a loaded machine\n");
+    std::printf ("\n");
 
     for (const int block : { 64, 512 })
     {
@@ -172,27 +253,25 @@ int main (int argc, char** argv)
             v = 0.25f * (2.0f * random.nextFloat() - 1.0f);
 
         for (auto& h : hosted)
-            prepare (h, rate, block);
+            if (! prepare (h, rate, block))
+                return 1;
 
-        // Parameter changes reach the hosted instances with their first blocks; they settle here.
+        // Parameter changes and anything a plug-in starts on its first blocks settle here.
         const int warmUpChunks = (int) (0.5 * rate) / (block * blocksPerChunk) + 1;
         for (int c = 0; c < warmUpChunks; ++c)
             for (auto& h : hosted)
                 processChunk (h, noise, c * blocksPerChunk, block);
-        for (auto& h : hosted)
-            h.cpuSeconds = 0.0;
 
         const int chunks = std::max (1, (int) (seconds * rate) / (block * blocksPerChunk));
-        for (int c = 0; c < chunks; ++c)
-            for (size_t k = 0; k < hosted.size(); ++k)
-                processChunk (hosted[(k + (size_t) c) % hosted.size()], noise, c * blocksPerChunk, block);
-
-        const double audioSeconds = (double) chunks * blocksPerChunk * block / rate;
-        const double blocks = (double) chunks * blocksPerChunk;
-        for (auto& h : hosted)
-            std::printf ("%-6d %-40s %12.2f %12.3f %10.3f\n", block, h.name.toRawUTF8(), 1.0e6 * h.cpuSeconds / blocks,
-                         100.0 * h.cpuSeconds / audioSeconds, hosted[0].cpuSeconds / h.cpuSeconds);
-        std::printf ("\n");
+        if (counting)
+        {
+            countInstructions (hosted, noise, block, chunks);
+        }
+        else
+        {
+            timeRuns (hosted, noise, block, chunks, runs);
+            report (hosted, block, rate, chunks, runs);
+        }
 
         for (auto& h : hosted)
             h.instance->releaseResources();
