@@ -49,22 +49,6 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
     auto& t = *tables;
     const auto raw = [this] (const juce::String& id) -> ParamPtr { return apvts.getRawParameterValue (id); };
 
-    for (int b = 0; b < params::numBands; ++b)
-    {
-        for (int s = 0; s < params::numSlots; ++s)
-        {
-#define KESTRUNE_RESOLVE(name, kind, min, max, def, change) t.slotParams.name[b][s] = raw (fxParamId (#name, b, s));
-#define KESTRUNE_RESOLVE_VOICE(name, kind, min, max, def, change)                                         \
-    for (int v = 0; v < params::numVoices; ++v)                                                     \
-        t.slotParams.name[b][s][v] = raw (fxParamId (#name, b, s) + "v" + juce::String (v));
-            KESTRUNE_SLOT_PARAMS_HEAD (KESTRUNE_RESOLVE)
-            KESTRUNE_SLOT_VOICE_PARAMS (KESTRUNE_RESOLVE_VOICE)
-            KESTRUNE_SLOT_PARAMS_TAIL (KESTRUNE_RESOLVE)
-#undef KESTRUNE_RESOLVE
-#undef KESTRUNE_RESOLVE_VOICE
-        }
-    }
-
     // Each registered item starts from the parameter's value now: glides in progress end.
     const auto switched = switchedParameters (apvts);
     for (auto* p : getParameters())
@@ -138,21 +122,6 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         g.lfoRate[i] = refFor ("lfoRate" + is);
     }
 
-    // The plain pointer tables are the references' pointers.
-    for (int b = 0; b < params::numBands; ++b)
-    {
-        t.bandLevel[b] = g.bandLevel[b].raw;
-        t.bandMute[b] = g.bandMute[b].raw;
-        t.bandSolo[b] = g.bandSolo[b].raw;
-        t.bandCompThresh[b] = g.bandCompThresh[b].raw;
-        t.bandCompMakeup[b] = g.bandCompMakeup[b].raw;
-        t.bandCompOn[b] = g.bandCompOn[b].raw;
-        t.bandCompSC[b] = g.bandCompSC[b].raw;
-    }
-    t.volume = g.volume.raw;
-    t.slopeLM = g.slopeLM.raw;
-    t.slopeMH = g.slopeMH.raw;
-
     const auto& all = getParameters();
     t.glideTargets.assign ((size_t) all.size(), -1);
     for (int i = 0; i < all.size(); ++i)
@@ -184,22 +153,8 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 
 void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept
 {
-    slotParams = t.slotParams;
     std::copy (&t.slotRefs[0][0][0], &t.slotRefs[0][0][0] + std::size (t.slotRefs) * params::numSlots * params::paramsPerSlot,
                &slotRefs[0][0][0]);
-    for (int b = 0; b < params::numBands; ++b)
-    {
-        bandLevelParam[b] = t.bandLevel[b];
-        bandMuteParam[b] = t.bandMute[b];
-        bandSoloParam[b] = t.bandSolo[b];
-        bandCompThreshParam[b] = t.bandCompThresh[b];
-        bandCompMakeupParam[b] = t.bandCompMakeup[b];
-        bandCompOnParam[b] = t.bandCompOn[b];
-        bandCompSCParam[b] = t.bandCompSC[b];
-    }
-    volumeParam = t.volume;
-    slopeLMParam = t.slopeLM;
-    slopeMHParam = t.slopeMH;
     xoverLMParam = t.xoverLM;
     xoverMHParam = t.xoverMH;
     lfoParams = t.lfo;

@@ -26,31 +26,8 @@ constexpr int patternIndex (float v, const SlotRow& row) noexcept
     return std::clamp ((int) (v - row.min), 0, (int) (row.max - row.min));
 }
 
-// Where a prefix's parameter sits among a slot's references: head, voices voice by voice, tail.
-constexpr int refIndex (std::string_view prefix)
-{
-    int i = 0;
-    for (const auto& row : params::slotHeadRows)
-    {
-        if (std::string_view (row.prefix) == prefix)
-            return i;
-        ++i;
-    }
-    i += params::numVoices * (int) std::size (params::slotVoiceRows);
-    for (const auto& row : params::slotTailRows)
-    {
-        if (std::string_view (row.prefix) == prefix)
-            return i;
-        ++i;
-    }
-    throw std::logic_error ("not a head or tail prefix");
-}
-
-constexpr int voiceRefIndex (int voice, int row)
-{
-    return (int) std::size (params::slotHeadRows) + voice * (int) std::size (params::slotVoiceRows) + row;
-}
-static_assert (voiceRefIndex (params::numVoices, 0) + (int) std::size (params::slotTailRows) == params::paramsPerSlot);
+using params::refIndex;
+using params::voiceRefIndex;
 
 // X (effect, field, prefix, conversion), in the table's order; the effect is the only one that
 // reads the field. "chVoices", "convIR", "convDecay" and "convRev" are not carried: the chorus

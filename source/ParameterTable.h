@@ -135,6 +135,32 @@ constexpr const SlotRow& slotRow (std::string_view prefix)
     throw std::logic_error ("no such slot parameter");
 }
 
+// Where a prefix's parameter sits among a slot's references: head, voices voice by voice, tail.
+constexpr int refIndex (std::string_view prefix)
+{
+    int i = 0;
+    for (const auto& row : params::slotHeadRows)
+    {
+        if (std::string_view (row.prefix) == prefix)
+            return i;
+        ++i;
+    }
+    i += params::numVoices * (int) std::size (params::slotVoiceRows);
+    for (const auto& row : params::slotTailRows)
+    {
+        if (std::string_view (row.prefix) == prefix)
+            return i;
+        ++i;
+    }
+    throw std::logic_error ("not a head or tail prefix");
+}
+
+constexpr int voiceRefIndex (int voice, int row)
+{
+    return (int) std::size (params::slotHeadRows) + voice * (int) std::size (params::slotVoiceRows) + row;
+}
+static_assert (voiceRefIndex (params::numVoices, 0) + (int) std::size (params::slotTailRows) == params::paramsPerSlot);
+
 struct GlobalRow
 {
     const char* id;
@@ -208,15 +234,3 @@ static_assert (totalParams == 1286);
 } // namespace params
 
 using ParamPtr = const std::atomic<float>*;
-
-// One pointer table per per-slot prefix, named after it.
-struct SlotParamPtrs
-{
-#define KESTRUNE_PARAM_PTR(name, kind, min, max, def, change) ParamPtr name[params::numBands][params::numSlots] {};
-#define KESTRUNE_VOICE_PTR(name, kind, min, max, def, change) ParamPtr name[params::numBands][params::numSlots][params::numVoices] {};
-    KESTRUNE_SLOT_PARAMS_HEAD (KESTRUNE_PARAM_PTR)
-    KESTRUNE_SLOT_VOICE_PARAMS (KESTRUNE_VOICE_PTR)
-    KESTRUNE_SLOT_PARAMS_TAIL (KESTRUNE_PARAM_PTR)
-#undef KESTRUNE_PARAM_PTR
-#undef KESTRUNE_VOICE_PTR
-};

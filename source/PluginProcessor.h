@@ -105,10 +105,7 @@ public:
     // Everything cacheParamPointers builds: made without the lock, installed under it.
     struct ParamTables
     {
-        SlotParamPtrs slotParams;
-        ParamPtr bandLevel[3] {}, bandMute[3] {}, bandSolo[3] {}, bandCompThresh[3] {}, bandCompMakeup[3] {},
-            bandCompOn[3] {}, bandCompSC[3] {};
-        ParamPtr volume = nullptr, slopeLM = nullptr, slopeMH = nullptr, xoverLM = nullptr, xoverMH = nullptr;
+        ParamPtr xoverLM = nullptr, xoverMH = nullptr;
         LfoParamPointers lfo;
         vantle::dsp::Glide registration;   // only its lists
         std::vector<std::pair<ParamPtr, float>> defaults;
@@ -213,16 +210,11 @@ public:
     juce::CriticalSection lock;
     std::vector<float> bandBufL[3], bandBufR[3];
 
-    ParamPtr bandLevelParam[3] {}, bandMuteParam[3] {}, bandSoloParam[3] {}, bandCompThreshParam[3] {},
-        bandCompMakeupParam[3] {}, bandCompOnParam[3] {}, bandCompSCParam[3] {};
-    ParamPtr volumeParam = nullptr;
 
     OutputStage outputStage;
 
     vantle::dsp::Glide glide;
-    ParamPtr slopeLMParam = nullptr, slopeMHParam = nullptr;
     int appliedSlopeLM = -1, appliedSlopeMH = -1;
-    SlotParamPtrs slotParams;
     ParamRef slotRefs[params::numBands][params::numSlots][params::paramsPerSlot] {};
     GlobalRefs globalRefs;
 

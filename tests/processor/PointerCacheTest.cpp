@@ -16,16 +16,25 @@ TEST (PointerCache, EveryTableIsFilledAndTheGlideClassifiesAllParameters)
     EXPECT_EQ (p->glide.getContinuous().size(), 990u);
     EXPECT_EQ (p->glide.getSwitches().size(), 80u);
 
-    const auto* slots = reinterpret_cast<const ParamPtr*> (&p->slotParams);
-    for (size_t i = 0; i < sizeof (SlotParamPtrs) / sizeof (ParamPtr); ++i)
-        ASSERT_NE (slots[i], nullptr) << i;
     for (int b = 0; b < 3; ++b)
-        for (auto* table : { p->bandLevelParam, p->bandMuteParam, p->bandSoloParam, p->bandCompThreshParam,
-                             p->bandCompMakeupParam, p->bandCompOnParam, p->bandCompSCParam })
-            EXPECT_NE (table[b], nullptr);
+        for (int s = 0; s < 5; ++s)
+            for (int k = 0; k < params::paramsPerSlot; ++k)
+                ASSERT_NE (p->slotRefs[b][s][k].raw, nullptr) << b << " " << s << " " << k;
+    const auto& g = p->globalRefs;
+    for (int b = 0; b < 3; ++b)
+        for (const auto* ref : { &g.bandLevel[b], &g.bandMute[b], &g.bandSolo[b], &g.bandCompThresh[b],
+                                 &g.bandCompMakeup[b], &g.bandCompOn[b], &g.bandCompSC[b] })
+            EXPECT_NE (ref->raw, nullptr);
+    for (const auto* ref : { &g.volume, &g.slopeLM, &g.slopeMH })
+        EXPECT_NE (ref->raw, nullptr);
     for (int i = 0; i < 6; ++i)
         EXPECT_NE (p->lfoParams.lfoUniParam[(size_t) i], nullptr);
-    EXPECT_EQ (p->slotParams.dblGain[1][0][2], p->apvts.getRawParameterValue ("dblGain1_0v2"));
+    // Voices sit voice by voice between the head and the tail.
+    const int dblGain = (int) (std::find_if (std::begin (params::slotVoiceRows), std::end (params::slotVoiceRows),
+                                             [] (const auto& row) { return std::string_view (row.prefix) == "dblGain"; })
+                               - std::begin (params::slotVoiceRows));
+    EXPECT_EQ (p->slotRefs[1][0][params::voiceRefIndex (2, dblGain)].raw, p->apvts.getRawParameterValue ("dblGain1_0v2"));
+    EXPECT_EQ (p->slotRefs[2][3][params::refIndex ("envMix")].raw, p->apvts.getRawParameterValue ("envMix2_3"));
 
     const auto& cont = p->glide.getContinuous();
     const auto& sw = p->glide.getSwitches();
@@ -44,7 +53,7 @@ TEST (PointerCache, RebuildIsIdempotentAndEndsGlidesInProgress)
     auto p = makePrepared();
     setParam (*p, "bandLevel0", 2.0f);
     render (*p, sine (100.0f, 48000.0f, 64, 0.1f));
-    const auto* level = p->bandLevelParam[0];
+    const auto* level = p->globalRefs.bandLevel[0].raw;
     EXPECT_GT (p->glide.lookup (level), 2.0f);
 
     p->cacheParamPointers();

@@ -140,7 +140,7 @@ TEST (SlotManagement, SwapMovesTypesValuesAndAttachments)
     EXPECT_EQ (p->numMods.load(), 5);
     EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
     EXPECT_EQ (host.gestures, 0);
-    EXPECT_EQ (p->slotParams.dblMix[2][3], p->apvts.getRawParameterValue ("dblMix2_3"));
+    EXPECT_EQ (p->slotRefs[2][3][params::refIndex ("dblMix")].raw, p->apvts.getRawParameterValue ("dblMix2_3"));
     expectValidAndAudible (*p, "after swap");
 }
 
