@@ -291,7 +291,21 @@ private:
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
     int glidedSlope (const ParamRef& slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
+    // The signal path of one sub-block, in its order.
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
+    struct Sidechain
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+    };
+    void followCrossovers() noexcept;
+    void splitIntoBands (const float* inL, const float* inR, int m) noexcept;
+    Sidechain sidechainOf (const juce::AudioBuffer<float>& buffer, int offset, int inChannels) const noexcept;
+    void processBand (int band, const BandParams& bp, bool audible, const Sidechain& sidechain, int m) noexcept;
+    void runSlots (Band& band, const BandParams& bp, float* left, float* right, const int* live, int count) noexcept;
+    void processConvolutionStage (int band, const BandParams& bp, int m) noexcept;
+    void applySwitchFade (float* outL, float* outR, int m) noexcept;
+    void feedScope (const float* outL, int m) noexcept;
     int mainInputChannels() const noexcept;
 
     int preparedBlockSize = 0;

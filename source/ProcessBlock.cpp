@@ -95,15 +95,43 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     const int numChannels = buffer.getNumChannels();
     const int inChannels = juce::jmin (numChannels, mainInputChannels());
     const int outChannels = juce::jmin (numChannels, juce::jmax (1, getChannelCountOfBus (false, 0)));
-    const float sr = (float) sampleRate;
 
     hostPpq = startPpq + ((double) offset / sampleRate) * bpm / 60.0;
 
     stepLfos (m);
     wakeChangedParameters();
     glide.step (m);
+    followCrossovers();
 
-    // Crossover retargets: every sub-block while modulated, once more when that ends.
+    const ProcessorParams snapshot = readParams();
+
+    float* const outL = buffer.getWritePointer (0, offset);
+    float* const outR = outChannels > 1 ? buffer.getWritePointer (1, offset) : nullptr;
+    const float* const inL = buffer.getReadPointer (0, offset);
+    const float* const inR = inChannels > 1 ? buffer.getReadPointer (1, offset) : inL;
+    splitIntoBands (inL, inR, m);
+
+    const Sidechain sidechain = sidechainOf (buffer, offset, inChannels);
+    const bool anySolo = snapshot[0].solo || snapshot[1].solo || snapshot[2].solo;
+    for (int b = 0; b < params::numBands; ++b)
+    {
+        const auto& bp = snapshot[(size_t) b];
+        const bool audible = ! bp.mute && (anySolo ? bp.solo : true);
+        processBand (b, bp, audible, sidechain, m);
+        processConvolutionStage (b, bp, m);
+    }
+
+    const float* const bandsL[3] = { bandBufL[0].data(), bandBufL[1].data(), bandBufL[2].data() };
+    const float* const bandsR[3] = { bandBufR[0].data(), bandBufR[1].data(), bandBufR[2].data() };
+    outputStage.process (bandsL, bandsR, mv (globalRefs.volume, 0.0f), outL, outR, m);
+    applySwitchFade (outL, outR, m);
+    limiter.process (outL, outR, m);
+    feedScope (outL, m);
+}
+
+// Crossover retargets: every sub-block while modulated, once more when that ends.
+void MultibandFXProcessor::followCrossovers() noexcept
+{
     const bool requested = xoverRetarget.exchange (false, std::memory_order_acquire);
     if (xoverLfoLM.load (std::memory_order_relaxed) > 0 || xoverLfoMH.load (std::memory_order_relaxed) > 0)
     {
@@ -120,14 +148,10 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
         if (glidedSlope (globalRefs.slopeLM) != appliedSlopeLM || glidedSlope (globalRefs.slopeMH) != appliedSlopeMH)
             updateCrossoverTargets();
     }
+}
 
-    const ProcessorParams snapshot = readParams();
-
-    float* const outL = buffer.getWritePointer (0, offset);
-    float* const outR = outChannels > 1 ? buffer.getWritePointer (1, offset) : nullptr;
-    const float* const inL = buffer.getReadPointer (0, offset);
-    const float* const inR = inChannels > 1 ? buffer.getReadPointer (1, offset) : inL;
-
+void MultibandFXProcessor::splitIntoBands (const float* inL, const float* inR, int m) noexcept
+{
     float xL[subBlockSize], xR[subBlockSize], restL[subBlockSize], restR[subBlockSize];
     for (int i = 0; i < m; ++i)
     {
@@ -144,139 +168,151 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     for (auto& filter : crossover)
         if (! filter.isFinite())
             filter.clearState();
+}
 
-    // The sidechain follows the main input's channels, whatever the main bus width.
-    const float* scL = nullptr;
-    const float* scR = nullptr;
+// The sidechain follows the main input's channels, whatever the main bus width.
+MultibandFXProcessor::Sidechain MultibandFXProcessor::sidechainOf (const juce::AudioBuffer<float>& buffer, int offset,
+                                                                   int inChannels) const noexcept
+{
+    Sidechain sc;
+    const int numChannels = buffer.getNumChannels();
     if (getBusCount (true) > 1)
     {
         const int scChannels = getChannelCountOfBus (true, 1);
         const int scStart = inChannels;
         if (scChannels > 0 && scStart < numChannels)
         {
-            scL = buffer.getReadPointer (scStart, offset);
-            scR = (scChannels > 1 && scStart + 1 < numChannels) ? buffer.getReadPointer (scStart + 1, offset) : scL;
+            sc.left = buffer.getReadPointer (scStart, offset);
+            sc.right = (scChannels > 1 && scStart + 1 < numChannels) ? buffer.getReadPointer (scStart + 1, offset) : sc.left;
         }
     }
+    return sc;
+}
 
-    const bool anySolo = snapshot[0].solo || snapshot[1].solo || snapshot[2].solo;
+// One band: its gain, its slots and its compressor, in place in the band's buffers.
+void MultibandFXProcessor::processBand (int b, const BandParams& bp, bool audible, const Sidechain& sidechain, int m) noexcept
+{
+    auto& band = bands[(size_t) b];
+    float* const bl = bandBufL[b].data();
+    float* const br = bandBufR[b].data();
+    const float target = audible ? bp.level * 0.1f : 0.0f;
 
-    for (int b = 0; b < params::numBands; ++b)
+    const auto& g = globalRefs;
+    const bool compOn = mv (g.bandCompOn[b], 0.0f) > 0.5f;
+
+    // A band at rest changes no sample: its gain no longer moves (an update would leave it as
+    // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
+    bool anyActive = false;
+    for (const auto& slot : band.slots)
+        anyActive = anyActive || slot.active;
+    const bool gainAtRest = band.gain + (target - band.gain) * 0.005f == band.gain;
+    const bool silentAtRest = gainAtRest && band.gain <= 0.0001f;
+    if (silentAtRest)
     {
-        const auto& bp = snapshot[(size_t) b];
-        auto& band = bands[(size_t) b];
-        float* const bl = bandBufL[b].data();
-        float* const br = bandBufR[b].data();
+        std::fill (bl, bl + m, 0.0f);
+        std::fill (br, br + m, 0.0f);
+    }
+    const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
 
-        const bool audible = ! bp.mute && (anySolo ? bp.solo : true);
-        const float target = audible ? bp.level * 0.1f : 0.0f;
+    // Read only for a compressor that runs.
+    const bool useSc = compOn && mv (g.bandCompSC[b], 0.0f) > 0.5f && sidechain.left != nullptr;
+    const float threshold = compOn ? mv (g.bandCompThresh[b], -20.0f) : -20.0f;
+    const float makeup = compOn ? std::pow (10.0f, mv (g.bandCompMakeup[b], 0.0f) / 20.0f) : 1.0f;
 
-        const auto& g = globalRefs;
-        const bool compOn = mv (g.bandCompOn[b], 0.0f) > 0.5f;
-
-        // A band at rest changes no sample: its gain no longer moves (an update would leave it as
-        // it is), no effect runs and the compressor is off, so it passes at exactly 1 or is silent.
-        bool anyActive = false;
-        for (const auto& slot : band.slots)
-            anyActive = anyActive || slot.active;
-        const bool gainAtRest = band.gain + (target - band.gain) * 0.005f == band.gain;
-        const bool silentAtRest = gainAtRest && band.gain <= 0.0001f;
-        if (silentAtRest)
+    // The gain moves first: a sample it silences is not played through the slots.
+    int live[subBlockSize];
+    float gains[subBlockSize];
+    int count = 0;
+    for (int i = 0; i < (atRest ? 0 : m); ++i)
+    {
+        band.gain += (target - band.gain) * 0.005f;
+        if (band.gain <= 0.0001f)
         {
-            std::fill (bl, bl + m, 0.0f);
-            std::fill (br, br + m, 0.0f);
+            bl[i] = br[i] = 0.0f;
+            continue;
         }
-        const bool atRest = silentAtRest || (gainAtRest && band.gain == 1.0f && ! anyActive && ! compOn);
-
-        // Read only for a compressor that runs.
-        const bool useSc = compOn && mv (g.bandCompSC[b], 0.0f) > 0.5f && scL != nullptr;
-        const float threshold = compOn ? mv (g.bandCompThresh[b], -20.0f) : -20.0f;
-        const float makeup = compOn ? std::pow (10.0f, mv (g.bandCompMakeup[b], 0.0f) / 20.0f) : 1.0f;
-
-        // The gain moves first: a sample it silences is not played through the slots.
-        int live[subBlockSize];
-        float gains[subBlockSize];
-        int count = 0;
-        for (int i = 0; i < (atRest ? 0 : m); ++i)
-        {
-            band.gain += (target - band.gain) * 0.005f;
-            if (band.gain <= 0.0001f)
-            {
-                bl[i] = br[i] = 0.0f;
-                continue;
-            }
-            gains[i] = band.gain;
-            live[count++] = i;
-        }
-
-        // Each slot runs over the block in turn: its samples are those it would see one sample
-        // at a time, since no slot reads another's state. Draws from the shared random numbers
-        // are the exception, so two effects taking them go sample by sample.
-        int drawing = 0;
-        for (const auto& slot : band.slots)
-            drawing += slot.active && FxSlotDSP::drawsSharedRandom (slot.getType()) ? 1 : 0;
-        if (drawing > 1)
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                const int i = live[j];
-                StereoSample x { bl[i], br[i] };
-                for (auto& slot : band.slots)
-                    if (slot.active)
-                        x = slot.process (x.left, x.right, sr, bp.fx[(size_t) (&slot - band.slots)], bpm);
-                bl[i] = x.left;
-                br[i] = x.right;
-            }
-        }
-        else
-        {
-            for (int s = 0; s < params::numSlots; ++s)
-                band.slots[s].processBlock (bl, br, live, count, sr, bp.fx[(size_t) s], bpm);
-        }
-
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = live[j];
-            bl[i] *= gains[i];
-            br[i] *= gains[i];
-        }
-        if (compOn)
-            band.compressor.process (bl, br, live, count, useSc ? scL : nullptr, useSc ? scR : nullptr, threshold, makeup);
-
-        // Convolution runs on the whole band block, after gain and compressor.
-        for (int s = 0; s < params::numSlots; ++s)
-        {
-            auto& slot = band.slots[s];
-            if (! slot.active || slot.getType() != fxConvolution)
-                continue;
-
-            const auto& fx = bp.fx[(size_t) s];
-            slot.conv.processBlock (bl, br, m, fx.convMix, fx.convWidth, isNonRealtime());
-        }
+        gains[i] = band.gain;
+        live[count++] = i;
     }
 
-    const float* const bandsL[3] = { bandBufL[0].data(), bandBufL[1].data(), bandBufL[2].data() };
-    const float* const bandsR[3] = { bandBufR[0].data(), bandBufR[1].data(), bandBufR[2].data() };
-    outputStage.process (bandsL, bandsR, mv (globalRefs.volume, 0.0f), outL, outR, m);
+    runSlots (band, bp, bl, br, live, count);
 
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = live[j];
+        bl[i] *= gains[i];
+        br[i] *= gains[i];
+    }
+    if (compOn)
+        band.compressor.process (bl, br, live, count, useSc ? sidechain.left : nullptr, useSc ? sidechain.right : nullptr,
+                                 threshold, makeup);
+}
+
+// Each slot runs over the block in turn: its samples are those it would see one sample at a
+// time, since no slot reads another's state. Draws from the shared random numbers are the
+// exception, so two effects taking them go sample by sample.
+void MultibandFXProcessor::runSlots (Band& band, const BandParams& bp, float* bl, float* br, const int* live, int count) noexcept
+{
+    const float sr = (float) sampleRate;
+    int drawing = 0;
+    for (const auto& slot : band.slots)
+        drawing += slot.active && FxSlotDSP::drawsSharedRandom (slot.getType()) ? 1 : 0;
+
+    if (drawing <= 1)
+    {
+        for (int s = 0; s < params::numSlots; ++s)
+            band.slots[s].processBlock (bl, br, live, count, sr, bp.fx[(size_t) s], bpm);
+        return;
+    }
+
+    for (int j = 0; j < count; ++j)
+    {
+        const int i = live[j];
+        StereoSample x { bl[i], br[i] };
+        for (int s = 0; s < params::numSlots; ++s)
+            if (band.slots[s].active)
+                x = band.slots[s].process (x.left, x.right, sr, bp.fx[(size_t) s], bpm);
+        bl[i] = x.left;
+        br[i] = x.right;
+    }
+}
+
+// Convolution runs on the whole band block, after gain and compressor.
+void MultibandFXProcessor::processConvolutionStage (int b, const BandParams& bp, int m) noexcept
+{
+    for (int s = 0; s < params::numSlots; ++s)
+    {
+        auto& slot = bands[(size_t) b].slots[s];
+        if (! slot.active || slot.getType() != fxConvolution)
+            continue;
+
+        const auto& fx = bp.fx[(size_t) s];
+        slot.conv.processBlock (bandBufL[b].data(), bandBufR[b].data(), m, fx.convMix, fx.convWidth, isNonRealtime());
+    }
+}
+
+// Stepped parameters switch under a short fade of the whole output.
+void MultibandFXProcessor::applySwitchFade (float* outL, float* outR, int m) noexcept
+{
     const float p = glide.getPrevFadeGain();
     const float q = glide.getFadeGain();
-    if (p < 1.0f || q < 1.0f)
+    if (p >= 1.0f && q >= 1.0f)
+        return;
+
+    const float step = (q - p) / (float) m;
+    for (int i = 0; i < m; ++i)
     {
-        const float step = (q - p) / (float) m;
-        for (int i = 0; i < m; ++i)
-        {
-            const float g = p + (float) (i + 1) * step;
-            const float shaped = g * g * (3.0f - 2.0f * g);
-            outL[i] *= shaped;
-            if (outR != nullptr)
-                outR[i] *= shaped;
-        }
+        const float g = p + (float) (i + 1) * step;
+        const float shaped = g * g * (3.0f - 2.0f * g);
+        outL[i] *= shaped;
+        if (outR != nullptr)
+            outR[i] *= shaped;
     }
+}
 
-    limiter.process (outL, outR, m);
-
-    scopeRate.store (sr, std::memory_order_relaxed);
+void MultibandFXProcessor::feedScope (const float* outL, int m) noexcept
+{
+    scopeRate.store ((float) sampleRate, std::memory_order_relaxed);
     const uint32_t written = scopeWritten.load (std::memory_order_relaxed);
     for (int i = 0; i < m; ++i)
         scopeRing[(written + (uint32_t) i) & 4095u] = outL[i];
