@@ -46,10 +46,15 @@ std::vector<ParamPtr> switchedParameters (const juce::AudioProcessorValueTreeSta
 std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildParamTables() const
 {
     auto tables = std::make_unique<ParamTables>();
-    auto& t = *tables;
-    const auto raw = [this] (const juce::String& id) -> ParamPtr { return apvts.getRawParameterValue (id); };
+    registerForGlide (*tables);
+    makeReferences (*tables);
+    mapGlideTargets (*tables);
+    return tables;
+}
 
-    // Each registered item starts from the parameter's value now: glides in progress end.
+// Each registered item starts from the parameter's value now: glides in progress end.
+void MultibandFXProcessor::registerForGlide (ParamTables& t) const
+{
     const auto switched = switchedParameters (apvts);
     for (auto* p : getParameters())
     {
@@ -57,8 +62,7 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         if (ranged == nullptr)
             continue;
 
-        const auto id = ranged->getParameterID();
-        const ParamPtr value = raw (id);
+        const ParamPtr value = apvts.getRawParameterValue (ranged->getParameterID());
         if (value == nullptr)
             continue;
 
@@ -75,6 +79,11 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
 
     // The lookups the audio thread would otherwise repeat every sub-block.
     t.registration.prepareHints();
+}
+
+void MultibandFXProcessor::makeReferences (ParamTables& t) const
+{
+    const auto raw = [this] (const juce::String& id) -> ParamPtr { return apvts.getRawParameterValue (id); };
     const auto fallbackFor = [&t] (ParamPtr p) {
         auto it = std::lower_bound (t.defaults.begin(), t.defaults.end(), p,
                                     [] (const auto& entry, ParamPtr q) { return std::less<ParamPtr>() (entry.first, q); });
@@ -120,25 +129,7 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         g.lfoDepth[i] = refFor ("lfoDepth" + is);
         g.lfoShape[i] = refFor ("lfoShape" + is);
         g.lfoRate[i] = refFor ("lfoRate" + is);
-    }
 
-    const auto& all = getParameters();
-    t.glideTargets.assign ((size_t) all.size(), -1);
-    for (int i = 0; i < all.size(); ++i)
-    {
-        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
-        const ParamPtr value = ranged != nullptr ? raw (ranged->getParameterID()) : nullptr;
-        if (value == nullptr)
-            continue;
-        if (const int c = t.registration.continuousIndex (value); c >= 0)
-            t.glideTargets[(size_t) i] = c;
-        else if (const int w = t.registration.switchIndex (value); w >= 0)
-            t.glideTargets[(size_t) i] = -2 - w;
-    }
-
-    for (int i = 0; i < params::numLfos; ++i)
-    {
-        const juce::String is (i);
         t.lfo.lfoShapeParam[(size_t) i] = g.lfoShape[i].raw;
         t.lfo.lfoRateParam[(size_t) i] = g.lfoRate[i].raw;
         t.lfo.lfoSyncParam[(size_t) i] = raw ("lfoSync" + is);
@@ -146,9 +137,25 @@ std::unique_ptr<MultibandFXProcessor::ParamTables> MultibandFXProcessor::buildPa
         t.lfo.lfoUniParam[(size_t) i] = raw ("lfoUni" + is);
     }
 
-    t.xoverLM = raw ("xoverLM");
-    t.xoverMH = raw ("xoverMH");
-    return tables;
+    t.xoverLM = raw (params::xoverLMRow.id);
+    t.xoverMH = raw (params::xoverMHRow.id);
+}
+
+void MultibandFXProcessor::mapGlideTargets (ParamTables& t) const
+{
+    const auto& all = getParameters();
+    t.glideTargets.assign ((size_t) all.size(), -1);
+    for (int i = 0; i < all.size(); ++i)
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (all[i]);
+        const ParamPtr value = ranged != nullptr ? apvts.getRawParameterValue (ranged->getParameterID()) : nullptr;
+        if (value == nullptr)
+            continue;
+        if (const int c = t.registration.continuousIndex (value); c >= 0)
+            t.glideTargets[(size_t) i] = c;
+        else if (const int w = t.registration.switchIndex (value); w >= 0)
+            t.glideTargets[(size_t) i] = -2 - w;
+    }
 }
 
 void MultibandFXProcessor::installParamTables (ParamTables& t) noexcept

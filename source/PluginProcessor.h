@@ -130,6 +130,9 @@ public:
 
     // Any thread; reads only the parameter tree.
     std::unique_ptr<ParamTables> buildParamTables() const;
+    void registerForGlide (ParamTables&) const;
+    void makeReferences (ParamTables&) const;
+    void mapGlideTargets (ParamTables&) const;
     // Under the lock: a few copies and swaps; the tables handed in take the old lists away.
     void installParamTables (ParamTables& tables) noexcept;
     // Takes the lock for the install only.
