@@ -40,6 +40,22 @@ void settle (juce::AudioPluginInstance& instance)
     pumpMessages (50);
 }
 
+// A second instance, prepared, that the host has given the first one's saved state.
+std::unique_ptr<juce::AudioPluginInstance> reloadedCopy (juce::AudioPluginInstance& source, Format format)
+{
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    auto target = host().createOrFail (format);
+    if (target != nullptr)
+    {
+        prepare (*target, 48000.0, 256);
+        target->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*target);
+    }
+    return target;
+}
+
 struct SteppedCase
 {
     const char* name;
@@ -124,16 +140,11 @@ TEST_P (HostedParameters, StateSavedByOneInstanceRestoresIntoAnother)
     }
     settle (*source);
 
-    juce::MemoryBlock saved;
-    source->getStateInformation (saved);
     const auto sourceDocument = processorDocument (*source, GetParam());
     ASSERT_NE (sourceDocument, nullptr);
 
-    auto target = host().createOrFail (GetParam());
+    auto target = reloadedCopy (*source, GetParam());
     ASSERT_NE (target, nullptr);
-    prepare (*target, 48000.0, 256);
-    target->setStateInformation (saved.getData(), (int) saved.getSize());
-    settle (*target);
 
     const auto targetDocument = processorDocument (*target, GetParam());
     ASSERT_NE (targetDocument, nullptr);
@@ -183,6 +194,16 @@ const NonFiniteCase nonFiniteCases[] = {
 
 constexpr int phaserType = 14;
 
+int typeOfSlot (const juce::XmlElement& document, int band, int slot)
+{
+    if (auto* slots = document.getChildByName ("SLOTS"))
+        for (auto* e : slots->getChildWithTagNameIterator ("SLOT"))
+            if (e->getIntAttribute ("b") == band && e->getIntAttribute ("fx") == slot)
+                return e->getIntAttribute ("type");
+    return -1;
+}
+
+// Returns whether the hosted plug-in took it.
 bool putPhaserInto (juce::AudioPluginInstance& instance, Format format, int band, int slot)
 {
     auto document = processorDocument (instance, format);
@@ -196,7 +217,9 @@ bool putPhaserInto (juce::AudioPluginInstance& instance, Format format, int band
     const auto state = wrapProcessorDocument (instance, format, *document);
     instance.setStateInformation (state.getData(), (int) state.getSize());
     pumpMessages (50);
-    return true;
+
+    const auto restored = processorDocument (instance, format);
+    return restored != nullptr && typeOfSlot (*restored, band, slot) == phaserType;
 }
 
 int nonFiniteSamplesWithNoise (juce::AudioPluginInstance& instance, int blocks)
@@ -279,13 +302,8 @@ TEST_P (HostedParameters, NonFiniteValuesBecomeTheDefaultOrARangeEnd)
             EXPECT_NEAR (*stored, expected (c), 1.0e-3f) << c.id << " after " << round.what;
         }
 
-        juce::MemoryBlock saved;
-        source->getStateInformation (saved);
-        auto target = host().createOrFail (GetParam());
+        auto target = reloadedCopy (*source, GetParam());
         ASSERT_NE (target, nullptr);
-        prepare (*target, 48000.0, 256);
-        target->setStateInformation (saved.getData(), (int) saved.getSize());
-        settle (*target);
 
         const auto restored = processorDocument (*target, GetParam());
         ASSERT_NE (restored, nullptr);
