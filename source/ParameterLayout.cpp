@@ -1,8 +1,16 @@
 #include "PluginProcessor.h"
 
+#include "FiniteParameter.h"
+
 namespace
 {
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
+
+template <typename JuceParameter, typename... Args>
+std::unique_ptr<juce::RangedAudioParameter> finite (Args&&... args)
+{
+    return std::make_unique<FiniteParameter> (std::make_unique<JuceParameter> (std::forward<Args> (args)...));
+}
 
 std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& id, const juce::String& name,
                                                            params::Kind kind, float min, float max, float def)
@@ -12,11 +20,11 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const juce::String& i
     {
         case params::Kind::knob:
         case params::Kind::floating:
-            return std::make_unique<juce::AudioParameterFloat> (pid, name, juce::NormalisableRange<float> (min, max, 0.001f), def);
+            return finite<juce::AudioParameterFloat> (pid, name, juce::NormalisableRange<float> (min, max, 0.001f), def);
         case params::Kind::integer:
-            return std::make_unique<juce::AudioParameterInt> (pid, name, (int) min, (int) max, (int) def);
+            return finite<juce::AudioParameterInt> (pid, name, (int) min, (int) max, (int) def);
         case params::Kind::boolean:
-            return std::make_unique<juce::AudioParameterBool> (pid, name, def > 0.5f);
+            return finite<juce::AudioParameterBool> (pid, name, def > 0.5f);
     }
     return {};
 }
@@ -27,10 +35,10 @@ std::unique_ptr<juce::RangedAudioParameter> makeLfoParameter (const params::LfoR
     const juce::String name = "lfo" + juce::String (lfo < 3 ? lfo : lfo - 3) + (lfo < 3 ? "a " : "b ") + row.hostWord;
 
     if (row.kind == params::Kind::boolean)
-        return std::make_unique<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, row.def > 0.5f);
+        return finite<juce::AudioParameterBool> (juce::ParameterID { id, 0 }, name, row.def > 0.5f);
 
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
-                                                        juce::NormalisableRange<float> (row.min, row.max), row.def);
+    return finite<juce::AudioParameterFloat> (juce::ParameterID { id, 0 }, name,
+                                              juce::NormalisableRange<float> (row.min, row.max), row.def);
 }
 
 void addSlot (Layout& layout, int band, int slot)
@@ -82,7 +90,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout MultibandFXProcessor::create
         for (int slot = 0; slot < params::numSlots; ++slot)
             addSlot (layout, band, slot);
 
-    layout.add (std::make_unique<juce::AudioParameterFloat> (
+    layout.add (finite<juce::AudioParameterFloat> (
         juce::ParameterID { "volume", 1 }, "volume", juce::NormalisableRange<float> (-36.0f, 6.0f, 0.0f, 1.6f), 0.0f,
         juce::AudioParameterFloatAttributes().withStringFromValueFunction (&MultibandFXProcessor::volumeText)));
 

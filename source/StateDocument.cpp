@@ -77,8 +77,9 @@ int leadingInt (const juce::String& s) noexcept
     return leadingInt (std::string_view (s.toRawUTF8(), s.getNumBytesAsUTF8()));
 }
 
-// A decimal number and nothing else ("nan", "inf" and text are not numbers here).
-std::optional<double> finiteNumber (const juce::String& s)
+// A decimal number and nothing else; "nan", "inf" and "infinity" (any case, signed) are read
+// as what they say, as JUCE reads them.
+std::optional<double> numberIn (const juce::String& s)
 {
     const auto trimmed = s.trim();
     const char* begin = trimmed.toRawUTF8();
@@ -88,9 +89,15 @@ std::optional<double> finiteNumber (const juce::String& s)
 
     double value = 0.0;
     const auto result = std::from_chars (begin, end, value, std::chars_format::general);
-    if (result.ec != std::errc() || result.ptr != end || ! std::isfinite (value))
+    if (result.ec != std::errc() || result.ptr != end)
         return {};
     return value;
+}
+
+std::optional<double> finiteNumber (const juce::String& s)
+{
+    const auto v = numberIn (s);
+    return v && std::isfinite (*v) ? v : std::nullopt;
 }
 
 const juce::XmlElement* childIgnoringCase (const juce::XmlElement& parent, const char* tag)
@@ -106,14 +113,15 @@ double defaultOf (const juce::RangedAudioParameter& param)
     return param.convertFrom0to1 (param.getDefaultValue());
 }
 
-// The value a "PARAM" element gives its parameter: a missing or unreadable value is the default.
+// The value a "PARAM" element gives its parameter: a missing or unreadable value, or NaN, is
+// the default; an infinity is the end of the range it points to, as it is from a host.
 double valueFromElement (const juce::RangedAudioParameter& param, const juce::XmlElement& e)
 {
     if (! e.hasAttribute ("value"))
         return defaultOf (param);
 
-    const auto v = finiteNumber (e.getStringAttribute ("value"));
-    if (! v)
+    const auto v = numberIn (e.getStringAttribute ("value"));
+    if (! v || std::isnan (*v))
         return defaultOf (param);
 
     const auto& range = param.getNormalisableRange();

@@ -1,4 +1,7 @@
 // Parameter values and state as they travel through the VST3 and LV2 wrappers.
+#include <cmath>
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "HostSupport.h"
@@ -14,6 +17,22 @@ class HostedParameters : public ::testing::TestWithParam<Format>
 std::string formatLabel (const ::testing::TestParamInfo<Format>& info)
 {
     return formatName (info.param);
+}
+
+// A second instance, prepared, that the host has given the first one's saved state.
+std::unique_ptr<juce::AudioPluginInstance> reloadedCopy (juce::AudioPluginInstance& source, Format format)
+{
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    auto target = host().createOrFail (format);
+    if (target != nullptr)
+    {
+        prepare (*target, 48000.0, 256);
+        target->setStateInformation (saved.getData(), (int) saved.getSize());
+        settle (*target);
+    }
+    return target;
 }
 
 struct SteppedCase
@@ -100,16 +119,11 @@ TEST_P (HostedParameters, StateSavedByOneInstanceRestoresIntoAnother)
     }
     settle (*source);
 
-    juce::MemoryBlock saved;
-    source->getStateInformation (saved);
     const auto sourceDocument = processorDocument (*source, GetParam());
     ASSERT_NE (sourceDocument, nullptr);
 
-    auto target = host().createOrFail (GetParam());
+    auto target = reloadedCopy (*source, GetParam());
     ASSERT_NE (target, nullptr);
-    prepare (*target, 48000.0, 256);
-    target->setStateInformation (saved.getData(), (int) saved.getSize());
-    settle (*target);
 
     const auto targetDocument = processorDocument (*target, GetParam());
     ASSERT_NE (targetDocument, nullptr);
@@ -136,6 +150,155 @@ TEST_P (HostedParameters, StateSavedByOneInstanceRestoresIntoAnother)
         }
     }
     EXPECT_EQ (compared, 1286);
+}
+
+namespace
+{
+struct NonFiniteCase
+{
+    const char* name;
+    const char* id;
+    float minimum, maximum, fallback;   // plain values: the range and the default
+};
+
+// A knob of a playing phaser, a crossover, the skewed volume, a stepped slope and a switch that
+// is on by default, so that neither end of a range passes for the default.
+const NonFiniteCase nonFiniteCases[] = {
+    { "phsdepth B1 fx2", "phsDepth1_2", 0.0f, 10.0f, 7.0f },
+    { "mid/high freq", "xoverMH", 500.0f, 18000.0f, 3000.0f },
+    { "volume", "volume", -36.0f, 6.0f, 0.0f },
+    { "lm slope", "slopeLM", 0.0f, 7.0f, 3.0f },
+    { "stusync B2 fx0", "stuSync2_0", 0.0f, 1.0f, 1.0f },
+};
+
+constexpr int phaserType = 14;
+
+int typeOfSlot (const juce::XmlElement& document, int band, int slot)
+{
+    if (auto* slots = document.getChildByName ("SLOTS"))
+        for (auto* e : slots->getChildWithTagNameIterator ("SLOT"))
+            if (e->getIntAttribute ("b") == band && e->getIntAttribute ("fx") == slot)
+                return e->getIntAttribute ("type");
+    return -1;
+}
+
+// Returns whether the hosted plug-in took it.
+bool putPhaserInto (juce::AudioPluginInstance& instance, Format format, int band, int slot)
+{
+    auto document = processorDocument (instance, format);
+    auto* slots = document != nullptr ? document->getChildByName ("SLOTS") : nullptr;
+    if (slots == nullptr)
+        return false;
+    for (auto* e : slots->getChildWithTagNameIterator ("SLOT"))
+        if (e->getIntAttribute ("b") == band && e->getIntAttribute ("fx") == slot)
+            e->setAttribute ("type", phaserType);
+
+    const auto state = wrapProcessorDocument (instance, format, *document);
+    instance.setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages (50);
+
+    const auto restored = processorDocument (instance, format);
+    return restored != nullptr && typeOfSlot (*restored, band, slot) == phaserType;
+}
+
+int nonFiniteSamplesWithNoise (juce::AudioPluginInstance& instance, int blocks)
+{
+    const int channels = juce::jmax (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, 256);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+    int nonFinite = 0;
+    for (int i = 0; i < blocks; ++i)
+    {
+        fillNoise (buffer, random, 0.5f);
+        instance.processBlock (buffer, midi);
+        nonFinite += checkSamples (buffer, buffer.getNumSamples()).nonFinite;
+    }
+    return nonFinite;
+}
+
+// Every stored value is a number: JUCE cannot write NaN, and "inf" comes back as a fallback.
+void expectOnlyFiniteValues (const juce::XmlElement& document, const juce::String& what)
+{
+    int values = 0;
+    for (auto* tree : document.getChildWithTagNameIterator ("STATE"))
+    {
+        for (auto* param : tree->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto text = param->getStringAttribute ("value");
+            EXPECT_TRUE (std::isfinite (text.getDoubleValue()) && ! text.containsAnyOf ("nNiI"))
+                << what << ": " << param->getStringAttribute ("id") << " = " << text;
+            ++values;
+        }
+    }
+    EXPECT_EQ (values, 1286) << what;
+}
+} // namespace
+
+// A host or a broken automation lane sends NaN or an infinity: NaN gives the default, an
+// infinity the end of the range it points to, in the plug-in, its saved state and a reload.
+TEST_P (HostedParameters, NonFiniteValuesBecomeTheDefaultOrARangeEnd)
+{
+    auto source = host().createOrFail (GetParam());
+    ASSERT_NE (source, nullptr);
+    prepare (*source, 48000.0, 256);
+    ASSERT_TRUE (putPhaserInto (*source, GetParam(), 1, 2));
+
+    struct Round { const char* what; float value; };
+    const Round rounds[] = {
+        { "NaN", std::numeric_limits<float>::quiet_NaN() },
+        { "+inf", std::numeric_limits<float>::infinity() },
+        { "-inf", -std::numeric_limits<float>::infinity() },
+    };
+
+    for (const auto& round : rounds)
+    {
+        const auto expected = [&round] (const NonFiniteCase& c) {
+            return std::isnan (round.value) ? c.fallback : (round.value > 0.0f ? c.maximum : c.minimum);
+        };
+
+        // Away from the default and both ends first, so that an ignored value shows.
+        for (const auto& c : nonFiniteCases)
+        {
+            auto* p = findParameter (*source, c.name);
+            ASSERT_NE (p, nullptr) << c.name;
+            p->setValue (0.25f);
+        }
+        settle (*source);
+
+        for (const auto& c : nonFiniteCases)
+            findParameter (*source, c.name)->setValue (round.value);
+        settle (*source);
+        EXPECT_EQ (nonFiniteSamplesWithNoise (*source, 20), 0) << round.what;
+
+        const auto document = processorDocument (*source, GetParam());
+        ASSERT_NE (document, nullptr);
+        expectOnlyFiniteValues (*document, round.what);
+        for (const auto& c : nonFiniteCases)
+        {
+            const auto stored = paramValue (*document, c.id);
+            ASSERT_TRUE (stored.has_value()) << c.id;
+            EXPECT_NEAR (*stored, expected (c), 1.0e-3f) << c.id << " after " << round.what;
+        }
+
+        auto target = reloadedCopy (*source, GetParam());
+        ASSERT_NE (target, nullptr);
+
+        const auto restored = processorDocument (*target, GetParam());
+        ASSERT_NE (restored, nullptr);
+        for (const auto& c : nonFiniteCases)
+        {
+            const auto value = paramValue (*restored, c.id);
+            ASSERT_TRUE (value.has_value()) << c.id;
+            EXPECT_NEAR (*value, expected (c), 1.0e-3f) << c.id << " restored after " << round.what;
+
+            // What the host shows after the reload.
+            auto* p = findParameter (*target, c.name);
+            const float normalised = std::isnan (round.value) ? p->getDefaultValue() : (round.value > 0.0f ? 1.0f : 0.0f);
+            EXPECT_NEAR (p->getValue(), normalised, 1.0e-4f) << c.id << " restored after " << round.what;
+        }
+        EXPECT_EQ (nonFiniteSamplesWithNoise (*target, 20), 0) << round.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedParameters, ::testing::Values (Format::vst3, Format::lv2), formatLabel);

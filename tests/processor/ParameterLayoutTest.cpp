@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <set>
 
+#include "FiniteParameter.h"
 #include "PluginProcessor.h"
 
 namespace
@@ -148,6 +151,11 @@ TEST_F (ParameterLayout, EveryParameterHasItsIdNameKindRangeAndDefaultInOrder)
         EXPECT_FLOAT_EQ (range.end, e.max);
         EXPECT_NEAR (p->convertFrom0to1 (p->getDefaultValue()), e.def, 1.0e-4f);
 
+        // Every parameter is a JUCE parameter of its kind behind the finite-value check.
+        auto* finite = dynamic_cast<FiniteParameter*> (p);
+        ASSERT_NE (finite, nullptr);
+        const auto* juceParameter = &finite->getWrapped();
+
         switch (e.kind)
         {
             case params::Kind::knob:
@@ -155,15 +163,15 @@ TEST_F (ParameterLayout, EveryParameterHasItsIdNameKindRangeAndDefaultInOrder)
                 EXPECT_FLOAT_EQ (range.end, 10.0f);
                 [[fallthrough]];
             case params::Kind::floating:
-                ASSERT_NE (dynamic_cast<juce::AudioParameterFloat*> (p), nullptr);
+                ASSERT_NE (dynamic_cast<const juce::AudioParameterFloat*> (juceParameter), nullptr);
                 if (e.id.startsWith ("lfo") || e.id == "volume")
                     EXPECT_EQ (range.interval, 0.0f);
                 else
                     EXPECT_FLOAT_EQ (range.interval, 0.001f);
                 EXPECT_FLOAT_EQ (range.skew, e.id == "volume" ? 1.6f : 1.0f);
                 break;
-            case params::Kind::integer: EXPECT_NE (dynamic_cast<juce::AudioParameterInt*> (p), nullptr); break;
-            case params::Kind::boolean: EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (p), nullptr); break;
+            case params::Kind::integer: EXPECT_NE (dynamic_cast<const juce::AudioParameterInt*> (juceParameter), nullptr); break;
+            case params::Kind::boolean: EXPECT_NE (dynamic_cast<const juce::AudioParameterBool*> (juceParameter), nullptr); break;
         }
     }
 }
@@ -200,9 +208,45 @@ TEST_F (ParameterLayout, VolumeTextAndSwitchDefaults)
 
     for (auto* p : processor.getParameters())
     {
-        if (auto* b = dynamic_cast<juce::AudioParameterBool*> (p))
+        auto* finite = dynamic_cast<FiniteParameter*> (p);
+        ASSERT_NE (finite, nullptr);
+        if (auto* b = dynamic_cast<const juce::AudioParameterBool*> (&finite->getWrapped()))
         {
             EXPECT_EQ (b->get(), b->getParameterID().startsWith ("stuSync")) << b->getParameterID();
+        }
+    }
+}
+
+// A host or an automation lane may send NaN or an infinity, normalised (VST3) or as a plain
+// value that the wrapper normalises (LV2): NaN gives the default, an infinity the end of the
+// range it points to, for every parameter of every kind.
+TEST_F (ParameterLayout, NonFiniteValuesBecomeTheDefaultOrARangeEnd)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const auto expected = expectedTable();
+    const auto& list = processor.getParameters();
+    ASSERT_EQ ((int) expected.size(), list.size());
+
+    for (int i = 0; i < list.size(); ++i)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
+        ASSERT_NE (p, nullptr);
+        const auto& e = expected[(size_t) i];
+        const auto* raw = processor.apvts.getRawParameterValue (e.id);
+        ASSERT_NE (raw, nullptr);
+
+        for (bool plain : { false, true })
+        {
+            for (const auto& [sent, wanted] : { std::pair { nan, e.def }, std::pair { inf, e.max }, std::pair { -inf, e.min } })
+            {
+                // From the far end first, so that a value left alone shows.
+                p->setValueNotifyingHost (wanted >= 0.5f * (e.min + e.max) ? 0.0f : 1.0f);
+                p->setValueNotifyingHost (plain ? p->convertTo0to1 (sent) : sent);
+
+                const auto what = e.id + (plain ? " plain " : " normalised ") + juce::String (sent);
+                EXPECT_NEAR (raw->load(), wanted, 1.0e-4f) << what;
+                EXPECT_TRUE (std::isfinite (p->getValue()) && p->getValue() >= 0.0f && p->getValue() <= 1.0f) << what;
+            }
         }
     }
 }

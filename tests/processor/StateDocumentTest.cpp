@@ -223,7 +223,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           -2,
           [] (MultibandFXProcessor& p, const std::string& saved) {
               EXPECT_FLOAT_EQ (value (p, "wfGain0_0"), 0.0f);
-              EXPECT_FLOAT_EQ (value (p, "volume"), 0.0f);
+              EXPECT_FLOAT_EQ (value (p, "volume"), 6.0f);
               EXPECT_FLOAT_EQ (value (p, "bandLevel1"), 10.0f);
               EXPECT_FLOAT_EQ (value (p, "xoverLM"), 4000.0f);
               EXPECT_FLOAT_EQ (value (p, "xoverMH"), 500.0f);
@@ -354,6 +354,47 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
         restore (again, saved);
         EXPECT_EQ (saveText (again), saved) << c.what;
     }
+}
+
+// "nan" and infinities in any case and sign, as JUCE reads and writes them: NaN gives the
+// default, an infinity the end of the range it points to; the next save holds numbers only.
+TEST (StateDocument, NonFiniteValuesRestoreAsTheDefaultOrARangeEnd)
+{
+    struct Case { const char* id; const char* text; float value; };
+    const Case cases[] = {
+        { "xoverLM", "nan", 500.0f },            { "slopeMH", "NaN", 3.0f },
+        { "stuSync0_0", "-nan", 1.0f },          { "harmInterval2_1", "NAN", 12.0f },
+        { "volume", "inf", 6.0f },               { "xoverMH", "+inf", 18000.0f },
+        { "phsDepth1_2", "-inf", 0.0f },         { "bandLevel1", "INF", 11.0f },
+        { "lfoDepth2", "-Infinity", -1.0f },     { "slopeLM", "infinity", 7.0f },
+        { "stuPattern0_3", " inf ", 16.0f },     { "bandCompOn2", "-INF", 0.0f },
+        { "compRatio1_1", "Inf", 10.0f },        { "lfoRate5", "-inf", 0.0f },
+    };
+
+    auto p = makePrepared();
+    std::string params;
+    for (const auto& c : cases)
+    {
+        // Away from the value wanted, so that an ignored entry shows.
+        auto* parameter = p->apvts.getParameter (c.id);
+        ASSERT_NE (parameter, nullptr) << c.id;
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value) >= 0.5f ? 0.0f : 1.0f);
+        params += param (c.id, c.text);
+    }
+
+    restore (*p, stateDoc (paramTree (params)));
+    for (const auto& c : cases)
+        EXPECT_NEAR (value (*p, c.id), c.value, 1.0e-4f) << c.id << " = \"" << c.text << "\"";
+
+    const auto saved = saveText (*p);
+    EXPECT_EQ (juce::String (saved).containsIgnoreCase ("nan"), false);
+    EXPECT_EQ (juce::String (saved).containsIgnoreCase ("inf"), false);
+
+    auto again = makePrepared();
+    restore (*again, saved);
+    for (const auto& c : cases)
+        EXPECT_NEAR (value (*again, c.id), c.value, 1.0e-4f) << c.id << " saved and restored";
+    expectValidAndAudible (*again, "non-finite document");
 }
 
 TEST (StateDocument, OldDocumentsAreMigrated)
