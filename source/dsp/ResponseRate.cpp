@@ -29,13 +29,11 @@ bool convertChannel (const float* in, int numIn, float* out, int numOut, double 
     return true;
 }
 #else
-// Without soxr (Apple): JUCE's windowed sinc upwards. Its filter stays at the input's band, so
-// downwards it would fold the top octave back: there the built-ins' conversion band-limits.
-bool convertChannel (const float* in, int numIn, float* out, int numOut, double fromRate, double toRate)
+// Without soxr (Apple): JUCE's windowed sinc upwards.
+bool interpolate (const float* in, int numIn, float* out, int numOut, double fromRate, double toRate)
 {
     juce::WindowedSincInterpolator sinc;
     const auto latency = (int) juce::WindowedSincInterpolator::getBaseLatency();
-    const auto ratio = fromRate / toRate;
 
     // The input runs on past its end into silence, so that the last taps ring out.
     std::vector<float> padded ((size_t) numIn + (size_t) (2 * latency) + 2, 0.0f);
@@ -44,8 +42,38 @@ bool convertChannel (const float* in, int numIn, float* out, int numOut, double 
     // One to one through the filter's delay first: output sample 0 then reads input time 0.
     std::vector<float> warmUp ((size_t) latency);
     const int used = sinc.process (1.0, padded.data(), warmUp.data(), latency);
-    sinc.process (ratio, padded.data() + used, out, numOut, (int) padded.size() - used, 0);
+    sinc.process (fromRate / toRate, padded.data() + used, out, numOut, (int) padded.size() - used, 0);
     return true;
+}
+
+// JUCE's interpolators keep the input's band, which downwards would fold the top back into the
+// output: there a Blackman-windowed sinc at the output's band, 24 zero crossings a side. At
+// 48 kHz it is flat to 20 kHz, and what it lets through above 24 kHz folds back above 20 kHz.
+bool decimate (const float* in, int numIn, float* out, int numOut, double fromRate, double toRate)
+{
+    const double ratio = fromRate / toRate, reach = 24.0 * ratio;
+    const auto pi = juce::MathConstants<double>::pi;
+
+    for (int m = 0; m < numOut; ++m)
+    {
+        const double centre = m * ratio;
+        const int first = std::max (0, (int) std::ceil (centre - reach)), last = std::min (numIn - 1, (int) std::floor (centre + reach));
+        double sum = 0.0;
+        for (int n = first; n <= last; ++n)
+        {
+            const double t = (n - centre) / ratio, u = (n - centre) / reach;
+            const double sinc = t == 0.0 ? 1.0 : std::sin (pi * t) / (pi * t);
+            sum += in[n] * sinc * (0.42 + 0.5 * std::cos (pi * u) + 0.08 * std::cos (2.0 * pi * u));
+        }
+        out[m] = (float) (sum / ratio);
+    }
+    return true;
+}
+
+bool convertChannel (const float* in, int numIn, float* out, int numOut, double fromRate, double toRate)
+{
+    return toRate > fromRate ? interpolate (in, numIn, out, numOut, fromRate, toRate)
+                             : decimate (in, numIn, out, numOut, fromRate, toRate);
 }
 #endif
 } // namespace
@@ -57,20 +85,12 @@ juce::AudioBuffer<float> convertResponseRate (const juce::AudioBuffer<float>& ir
     if (! (fromRate > 0.0 && toRate > 0.0) || ir.getNumSamples() < 1)
         return {};
 
-    juce::AudioBuffer<float> out;
-   #if ! KESTRUNE_SOXR
-    if (toRate < fromRate)
-        out = resampleAsJuceLoader (ir, fromRate, toRate);
-    else
-   #endif
-    {
-        const auto length = (int) std::max (1.0, std::round (ir.getNumSamples() * toRate / fromRate));
-        out.setSize (ir.getNumChannels(), length);
+    const auto length = (int) std::max (1.0, std::round (ir.getNumSamples() * toRate / fromRate));
+    juce::AudioBuffer<float> out (ir.getNumChannels(), length);
 
-        for (int c = 0; c < ir.getNumChannels(); ++c)
-            if (! convertChannel (ir.getReadPointer (c), ir.getNumSamples(), out.getWritePointer (c), length, fromRate, toRate))
-                return {};
-    }
+    for (int c = 0; c < ir.getNumChannels(); ++c)
+        if (! convertChannel (ir.getReadPointer (c), ir.getNumSamples(), out.getWritePointer (c), length, fromRate, toRate))
+            return {};
 
     // A convolution sums one product per sample: more samples a second, each weighs less.
     out.applyGain ((float) (fromRate / toRate));
