@@ -33,7 +33,8 @@ juce_add_plugin(Kestrune
 file(GLOB KESTRUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/FxSlotDSP.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp)
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ResponseRate.cpp)
 # The kit and the editor keep one component per file in folders by feature.
 file(GLOB_RECURSE KESTRUNE_EDITOR_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/ui_kit/*.cpp
@@ -85,6 +86,20 @@ if(KESTRUNE_FFTW AND NOT APPLE)
   set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp TARGET_DIRECTORY Kestrune
     PROPERTIES COMPILE_DEFINITIONS KESTRUNE_FFTW=1)
   target_link_libraries(Kestrune PUBLIC PkgConfig::FFTW3F ${FFTW3F_THREADS_LIBRARY})
+endif()
+
+# soxr converts user responses recorded at other rates; where it is missing (Apple, unless
+# installed), JUCE's windowed-sinc interpolation does.
+option(KESTRUNE_SOXR "Convert user responses' rates with libsoxr when it is found" ON)
+if(KESTRUNE_SOXR)
+  pkg_check_modules(SOXR QUIET IMPORTED_TARGET soxr)
+endif()
+if(KESTRUNE_SOXR AND SOXR_FOUND)
+  set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ResponseRate.cpp TARGET_DIRECTORY Kestrune
+    PROPERTIES COMPILE_DEFINITIONS KESTRUNE_SOXR=1)
+  target_link_libraries(Kestrune PUBLIC PkgConfig::SOXR)
+else()
+  message(STATUS "Kestrune: no libsoxr, user responses convert their rate with JUCE's interpolator")
 endif()
 
 # Link-time optimisation only for release builds without instrumentation.

@@ -8,7 +8,7 @@ packages=(
   libflac-dev libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev libx11-dev libxcomposite-dev libxcursor-dev
   libxext-dev libxinerama-dev libxrandr-dev libxrender-dev libgl-dev
-  libgtest-dev libgmock-dev libbenchmark-dev lv2-dev libfftw3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev lv2-dev libfftw3-dev libsoxr-dev
   clang libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick fonts-dejavu-core
   lsp-plugins-lv2

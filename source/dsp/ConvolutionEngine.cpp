@@ -1,6 +1,7 @@
 #include "ConvolutionEngine.h"
 
 #include "KestruneIRs.h"
+#include "dsp/ResponseRate.h"
 #include "dsp/WavReader.h"
 #include "resources/IrNames.h"
 #include "ui_kit/MakerFolder.h"
@@ -53,52 +54,56 @@ bool readBuiltIn (int number, Samples& left, Samples& right, double& irRate)
     return true;
 }
 
-bool readUserFile (const juce::File& file, double sampleRate, Samples& left, Samples& right)
+} // namespace
+
+struct UserResponseSamples
+{
+    Samples left, right;
+    double rate = 0.0;   // 0: the file names no usable rate and plays at the processing rate
+};
+
+namespace
+{
+// Rates a file may name; any other plays at the processing rate, as files did before their
+// rate was read.
+bool isUsableFileRate (double rate) { return rate >= 1000.0 && rate <= 768000.0; }
+
+std::shared_ptr<const UserResponseSamples> readUserFile (const juce::File& file, double sampleRate)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile() || sampleRate <= 0.0)
-        return false;
+        return {};
 
     // Refuse oversized files before reading them: a user folder may hold anything.
     if (file.getSize() > ConvolutionEngine::maxUserFileBytes)
-        return false;
+        return {};
 
     juce::FileInputStream in (file);
     if (! in.openedOk())
-        return false;
+        return {};
 
     juce::MemoryBlock bytes;
     in.readIntoMemoryBlock (bytes, (ssize_t) ConvolutionEngine::maxUserFileBytes + 1);
 
     if ((std::int64_t) bytes.getSize() > ConvolutionEngine::maxUserFileBytes)
-        return false;
+        return {};
+
+    const auto* data = static_cast<const std::uint8_t*> (bytes.getData());
+    const auto format = vantle::dsp::readWavFormat (data, bytes.getSize());
+    if (! format.has_value())
+        return {};
+
+    const double fileRate = isUsableFileRate (format->sampleRate) ? format->sampleRate : 0.0;
+    const auto maxFrames = (std::uint64_t) (ConvolutionEngine::maxUserSeconds * (fileRate > 0.0 ? fileRate : sampleRate));
 
     vantle::dsp::WavData wav;
-    const auto maxFrames = (std::uint64_t) (ConvolutionEngine::maxUserSeconds * sampleRate);
+    if (! vantle::dsp::parseWav (data, bytes.getSize(), wav, maxFrames) || wav.left.empty())
+        return {};
 
-    if (! vantle::dsp::parseWav (static_cast<const std::uint8_t*> (bytes.getData()), bytes.getSize(), wav, maxFrames))
-        return false;
-
-    left = std::move (wav.left);
-    right = std::move (wav.right);
-    return true;
-}
-// As JUCE's loader does, so the split response plays like one handed over whole.
-juce::AudioBuffer<float> resampled (const juce::AudioBuffer<float>& ir, double from, double to)
-{
-    if (from == to)
-        return ir;
-
-    const auto ratio = from / to;
-    juce::AudioBuffer<float> source (ir);
-    juce::MemoryAudioSource memory (source, false);
-    juce::ResamplingAudioSource resampler (&memory, false, ir.getNumChannels());
-    const auto length = juce::roundToInt (juce::jmax (1.0, ir.getNumSamples() / ratio));
-    resampler.setResamplingRatio (ratio);
-    resampler.prepareToPlay (length, from);
-
-    juce::AudioBuffer<float> out (ir.getNumChannels(), length);
-    resampler.getNextAudioBlock ({ &out, 0, length });
-    return out;
+    auto samples = std::make_shared<UserResponseSamples>();
+    samples->left = std::move (wav.left);
+    samples->right = std::move (wav.right);
+    samples->rate = fileRate;
+    return samples;
 }
 
 // JUCE's normalisation: the louder channel's energy scaled to 0.125 squared.
@@ -757,13 +762,13 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     {
         const auto request = std::move (*pendingLoad);
         pendingLoad.reset();
-        load (request.entry, request.index, sampleRate, request.decay, request.reverse);
+        load (request.entry, request.index, sampleRate, request.decay, request.reverse, request.samples);
     }
     else if ((rateChanged || layoutChanged) && hasImpulseResponse())
     {
         // Partitions are in samples at the processing rate, and laid out for the block size:
         // rebuild from the source.
-        if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse))
+        if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse, loadedSamples.get()))
             install (std::move (rebuilt));
     }
 
@@ -784,7 +789,7 @@ void ConvolutionEngine::release()
     const std::lock_guard<std::mutex> guard (control);
 
     if (hasImpulseResponse() && ! pendingLoad.has_value())
-        pendingLoad = Request { loadedEntry, loadedIndex, loadedDecay, loadedReverse };
+        pendingLoad = Request { loadedEntry, loadedIndex, loadedDecay, loadedReverse, loadedSamples };
 
     stopWorker();
     freeAll();
@@ -796,6 +801,7 @@ void ConvolutionEngine::release()
     preparedBlock = 0;
 
     loadedEntry = {};
+    loadedSamples.reset();
     loadedIndex = -1;
     loadedDecay = -1.0f;
     loadedReverse = false;
@@ -916,19 +922,26 @@ void ConvolutionEngine::loadIR (const IrEntry& entry, int index, double sampleRa
     load (entry, index, sampleRate, decay, reverse);
 }
 
-void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse)
+void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse,
+                              std::shared_ptr<const UserResponseSamples> samples)
 {
     const auto key = entry.index >= 0 ? "built in " + juce::String (entry.index) : entry.file.getFullPathName();
 
     if (key == loadedKey && index == loadedIndex && reverse == loadedReverse && std::abs (decay - loadedDecay) < 0.05f)
         return;
 
-    auto convolver = build (entry, sampleRate, decay, reverse);
+    if (entry.index >= 0)
+        samples.reset();
+    else if (samples == nullptr)
+        samples = readUserFile (entry.file, sampleRate);
+
+    auto convolver = build (entry, sampleRate, decay, reverse, samples.get());
     if (convolver == nullptr)
         return;
 
     install (std::move (convolver));
     loadedEntry = entry;
+    loadedSamples = std::move (samples);
     loadedIndex = index;
     loadedDecay = decay;
     loadedReverse = reverse;
@@ -942,15 +955,24 @@ void ConvolutionEngine::install (std::unique_ptr<PartitionedConvolver> convolver
     hasIR.store (true, std::memory_order_release);
 }
 
-std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& entry, double sampleRate, float decay, bool reverse) const
+std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& entry, double sampleRate, float decay, bool reverse,
+                                                             const UserResponseSamples* samples) const
 {
     Samples left, right;
-    double irRate = sampleRate;
+    double irRate = spec.sampleRate;
+    const bool builtIn = entry.index >= 0;
 
-    if (entry.index >= 0)
+    if (builtIn)
+    {
         readBuiltIn (entry.index, left, right, irRate);
-    else
-        readUserFile (entry.file, sampleRate, left, right);
+    }
+    else if (samples != nullptr)
+    {
+        left = samples->left;
+        right = samples->right;
+        if (samples->rate > 0.0)
+            irRate = samples->rate;
+    }
 
     if (left.empty() || sampleRate <= 0.0 || spec.sampleRate <= 0.0)
         return {};
@@ -969,9 +991,21 @@ std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& e
     ir.copyFrom (0, 0, left.data(), keep);
     ir.copyFrom (1, 0, right.data(), keep);
 
-    // Resampled to the processing rate (at the same rate, a no-op) and normalised as a whole.
-    ir = resampled (ir, irRate, spec.sampleRate);
-    normalise (ir);
+    // At the processing rate (at the same rate, untouched) and normalised as a whole. A user's
+    // file is normalised as recorded and then converted, so that it sounds the same at every
+    // rate; the built-ins keep the conversion they have always had.
+    if (builtIn)
+    {
+        ir = vantle::dsp::resampleAsJuceLoader (ir, irRate, spec.sampleRate);
+        normalise (ir);
+    }
+    else
+    {
+        normalise (ir);
+        ir = vantle::dsp::convertResponseRate (ir, irRate, spec.sampleRate);
+        if (ir.getNumSamples() == 0)
+            return {};
+    }
     return std::make_unique<PartitionedConvolver> (ir, backgroundSizeFor (preparedBlock));
 }
 

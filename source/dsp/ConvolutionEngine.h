@@ -11,6 +11,7 @@
 #include <vector>
 
 class PartitionedConvolver;
+struct UserResponseSamples;
 
 // A slot's convolution: a zero-latency partitioned convolver plus what the slot knows about
 // the loaded response.
@@ -95,11 +96,14 @@ private:
         int index = -1;
         float decay = 10.0f;
         bool reverse = false;
+        std::shared_ptr<const UserResponseSamples> samples;   // a user file already read, or none
     };
 
     void prepareLocked (double sampleRate, int maximumBlockSize);
-    void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse);
-    std::unique_ptr<PartitionedConvolver> build (const IrEntry& entry, double sampleRate, float decay, bool reverse) const;
+    void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse,
+               std::shared_ptr<const UserResponseSamples> samples = {});
+    std::unique_ptr<PartitionedConvolver> build (const IrEntry& entry, double sampleRate, float decay, bool reverse,
+                                                 const UserResponseSamples* samples) const;
     void install (std::unique_ptr<PartitionedConvolver>);
     void startWorker();
     void stopWorker();
@@ -114,6 +118,9 @@ private:
     std::atomic<bool> prepared { false };
     std::optional<Request> pendingLoad;
     IrEntry loadedEntry;
+    // A loaded user file's samples at its own rate: another processing rate converts them
+    // again, so the response stays the file's even once the file has changed or gone.
+    std::shared_ptr<const UserResponseSamples> loadedSamples;
     double preparedRate = 0.0;
     int preparedBlock = 0;
 

@@ -28,23 +28,21 @@ float sampleAt (const std::uint8_t* p, int bits) noexcept
 }
 } // namespace
 
-bool parseWav (const std::uint8_t* data, std::size_t size, WavData& out, std::uint64_t maxFrames)
+std::optional<WavFormat> readWavFormat (const std::uint8_t* data, std::size_t size)
 {
-    out = {};
-
     if (data == nullptr || size <= 43 || std::memcmp (data, "RIFF", 4) != 0 || std::memcmp (data + 8, "WAVE", 4) != 0)
-        return false;
+        return {};
 
     // 64-bit offsets: a chunk size near 4 GiB cannot wrap the walk back into the file.
     const std::uint64_t n = size;
     std::uint64_t pos = 12;
-    int channels = 0, bits = 0;
+    WavFormat format;
     bool haveFormat = false;
 
     for (;;)
     {
         if (pos + 8 > n)
-            return false;
+            return {};
 
         const auto* chunk = data + pos;
         const std::uint64_t chunkSize = readU32 (chunk + 4);
@@ -52,45 +50,56 @@ bool parseWav (const std::uint8_t* data, std::size_t size, WavData& out, std::ui
 
         if (std::memcmp (chunk, "data", 4) == 0)
         {
-            if (! haveFormat || channels < 1 || (bits != 16 && bits != 24))
-                return false;
+            if (! haveFormat || format.channels < 1 || (format.bitsPerSample != 16 && format.bitsPerSample != 24))
+                return {};
 
-            const std::uint64_t frameBytes = (std::uint64_t) channels * (std::uint64_t) (bits / 8);
+            const std::uint64_t frameBytes = (std::uint64_t) format.channels * (std::uint64_t) (format.bitsPerSample / 8);
             const std::uint64_t available = n - body;
             const std::uint64_t sampleBytes = chunkSize < available ? chunkSize : available;
-            const std::uint64_t frames = sampleBytes / frameBytes;
-
-            if (frames > maxFrames)
-                return false;
-
-            out.channels = channels;
-            out.bitsPerSample = bits;
-            out.left.resize ((std::size_t) frames);
-            out.right.resize ((std::size_t) frames);
-
-            const int step = bits / 8;
-            for (std::uint64_t f = 0; f < frames; ++f)
-            {
-                const auto* frame = data + body + f * frameBytes;
-                const float l = sampleAt (frame, bits);
-                out.left[(std::size_t) f] = l;
-                out.right[(std::size_t) f] = channels >= 2 ? sampleAt (frame + step, bits) : l;
-            }
-            return true;
+            format.frames = sampleBytes / frameBytes;
+            format.dataOffset = body;
+            return format;
         }
 
         if (std::memcmp (chunk, "fmt ", 4) == 0)
         {
             // A format chunk too short to hold the fields is malformed, not something to read past.
             if (chunkSize < 16 || body + 16 > n)
-                return false;
+                return {};
 
-            channels = readU16 (data + body + 2);
-            bits = readU16 (data + body + 14);
+            format.channels = readU16 (data + body + 2);
+            format.sampleRate = (double) readU32 (data + body + 4);
+            format.bitsPerSample = readU16 (data + body + 14);
             haveFormat = true;
         }
 
         pos = body + chunkSize + (chunkSize & 1);
     }
+}
+
+bool parseWav (const std::uint8_t* data, std::size_t size, WavData& out, std::uint64_t maxFrames)
+{
+    out = {};
+
+    const auto format = readWavFormat (data, size);
+    if (! format.has_value() || format->frames > maxFrames)
+        return false;
+
+    const int channels = format->channels, bits = format->bitsPerSample, step = bits / 8;
+    const std::uint64_t frameBytes = (std::uint64_t) channels * (std::uint64_t) step;
+    out.channels = channels;
+    out.bitsPerSample = bits;
+    out.sampleRate = format->sampleRate;
+    out.left.resize ((std::size_t) format->frames);
+    out.right.resize ((std::size_t) format->frames);
+
+    for (std::uint64_t f = 0; f < format->frames; ++f)
+    {
+        const auto* frame = data + format->dataOffset + f * frameBytes;
+        const float l = sampleAt (frame, bits);
+        out.left[(std::size_t) f] = l;
+        out.right[(std::size_t) f] = channels >= 2 ? sampleAt (frame + step, bits) : l;
+    }
+    return true;
 }
 } // namespace vantle::dsp

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vantle::dsp
@@ -13,12 +14,26 @@ struct WavData
     std::vector<float> left, right;
     int channels = 0;
     int bitsPerSample = 0;
+    double sampleRate = 0.0;   // as the format chunk declares it, unchecked
 };
 
-// Parses a whole little-endian RIFF/WAVE image held in memory. Fails on anything but
-// 16- or 24-bit samples, on a malformed chunk walk and when the data holds more than
-// maxFrames frames. A data chunk declaring more bytes than the image holds gives the
-// whole frames that are present. Never reads outside [data, data + size).
+// What the chunk walk finds before any sample is read.
+struct WavFormat
+{
+    int channels = 0;
+    int bitsPerSample = 0;
+    double sampleRate = 0.0;
+    std::uint64_t frames = 0;       // whole frames present
+    std::uint64_t dataOffset = 0;   // of the first sample
+};
+
+// Walks a whole little-endian RIFF/WAVE image held in memory to its data chunk. Fails on
+// anything but 16- or 24-bit samples and on a malformed chunk walk. A data chunk declaring
+// more bytes than the image holds counts the whole frames that are present. Never reads
+// outside [data, data + size).
+std::optional<WavFormat> readWavFormat (const std::uint8_t* data, std::size_t size);
+
+// readWavFormat, then the samples; also fails when the data holds more than maxFrames frames.
 bool parseWav (const std::uint8_t* data, std::size_t size, WavData& out,
                std::uint64_t maxFrames = UINT64_MAX);
 } // namespace vantle::dsp

@@ -28,13 +28,13 @@ void putChunk (Bytes& b, const char* id, const Bytes& body, bool pad = true)
         b.push_back (0);
 }
 
-Bytes fmtBody (int channels, int bits, int tag = 1)
+Bytes fmtBody (int channels, int bits, int tag = 1, std::uint32_t rate = 48000)
 {
     Bytes f;
     put16 (f, (std::uint32_t) tag);
     put16 (f, (std::uint32_t) channels);
-    put32 (f, 48000);
-    put32 (f, (std::uint32_t) (48000 * channels * bits / 8));
+    put32 (f, rate);
+    put32 (f, rate * (std::uint32_t) (channels * bits / 8));
     put16 (f, (std::uint32_t) (channels * bits / 8));
     put16 (f, (std::uint32_t) bits);
     return f;
@@ -266,4 +266,31 @@ TEST (WavReader, TruncationsAndCorruptionsStayInBounds)
             if (parseExact (bent, wav))
                 EXPECT_EQ (wav.left.size(), wav.right.size());
         }
+}
+
+// The format's rate as declared, whatever it is (the loader judges it), and the walk's own
+// account of the samples agrees with what is read.
+TEST (WavReader, ReportsTheDeclaredRateAndWhereTheSamplesAre)
+{
+    for (std::uint32_t rate : { 44100u, 96000u, 0u, 0xffffffffu })
+    {
+        SCOPED_TRACE (rate);
+        Bytes c;
+        putChunk (c, "LIST", Bytes { 1, 2, 3 });
+        putChunk (c, "fmt ", fmtBody (2, 24, 1, rate));
+        putChunk (c, "data", dataBody (2, 24, 7));
+        const auto image = riff (c);
+
+        const auto format = vantle::dsp::readWavFormat (image.data(), image.size());
+        ASSERT_TRUE (format.has_value());
+        EXPECT_EQ (format->sampleRate, (double) rate);
+        EXPECT_EQ (format->frames, 7u);
+        EXPECT_EQ (format->dataOffset, image.size() - 7 * 6);
+
+        WavData wav;
+        ASSERT_TRUE (parseExact (image, wav));
+        EXPECT_EQ (wav.sampleRate, (double) rate);
+        EXPECT_EQ (wav.left.size(), 7u);
+    }
+    EXPECT_FALSE (vantle::dsp::readWavFormat (nullptr, 0).has_value());
 }

@@ -13,7 +13,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <chrono>
+#include <complex>
+#include <iostream>
+#include <numbers>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -29,7 +33,7 @@ void put16 (Bytes& b, std::uint32_t v) { b.push_back ((std::uint8_t) v); b.push_
 void put32 (Bytes& b, std::uint32_t v) { put16 (b, v & 0xffff); put16 (b, v >> 16); }
 
 // A 16-bit WAV whose channels hold single impulses at the given frames (-1: silent).
-Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt)
+Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt, std::uint32_t rate = 48000)
 {
     Bytes d;
     for (int f = 0; f < frames; ++f)
@@ -48,8 +52,8 @@ Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt
     put32 (b, 16);
     put16 (b, bits == 32 ? 3 : 1);
     put16 (b, (std::uint32_t) channels);
-    put32 (b, 48000);
-    put32 (b, (std::uint32_t) (48000 * channels * bits / 8));
+    put32 (b, rate);
+    put32 (b, (std::uint32_t) (rate * (std::uint32_t) (channels * bits / 8)));
     put16 (b, (std::uint32_t) (channels * bits / 8));
     put16 (b, (std::uint32_t) bits);
     b.insert (b.end(), { 'd', 'a', 't', 'a' });
@@ -59,7 +63,7 @@ Bytes impulseWav (int channels, int bits, int frames, std::vector<int> impulseAt
 }
 
 // A stereo 24-bit WAV of the given sample values (2^23 is full scale).
-Bytes responseWav (const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right)
+Bytes responseWav (const std::vector<std::int32_t>& left, const std::vector<std::int32_t>& right, std::uint32_t rate = 48000)
 {
     Bytes d;
     for (size_t f = 0; f < left.size(); ++f)
@@ -74,8 +78,8 @@ Bytes responseWav (const std::vector<std::int32_t>& left, const std::vector<std:
     put32 (b, 16);
     put16 (b, 1);
     put16 (b, 2);
-    put32 (b, 48000);
-    put32 (b, 48000 * 6);
+    put32 (b, rate);
+    put32 (b, rate * 6);
     put16 (b, 6);
     put16 (b, 24);
     b.insert (b.end(), { 'd', 'a', 't', 'a' });
@@ -553,11 +557,168 @@ TEST_F (ConvolutionEngineTest, ReverseAndChannelsReachTheOutput)
     EXPECT_EQ (peakIndex (out.right), 40);
 }
 
-TEST_F (ConvolutionEngineTest, UserFilesPlayAtTheProcessingRate)
+// A train of taps, its first well after the start and its last well before the end: the
+// band-limited taps ring on both sides. Amplitudes fall so that the spectrum has no deep notch.
+struct TapTrain
 {
-    prepare (44100.0);
-    engine.loadIR (userEntry (userFile ("a.wav", impulseWav (2, 16, 1000, { 5, 5 }))), -1, 44100.0, 10.0f, false);
-    EXPECT_TRUE (waitForIrSize (engine, 1000)); // a 48 kHz file is not resampled
+    static constexpr int frames = 9000;
+    static constexpr std::array<int, 4> at { 1000, 3000, 5000, 7000 };
+    static constexpr std::array<double, 4> amplitude { 0.5, 0.2, -0.125, 0.05 };
+
+    static Bytes wav (std::uint32_t rate)
+    {
+        std::vector<std::int32_t> v ((size_t) frames, 0);
+        for (size_t i = 0; i < at.size(); ++i)
+            v[(size_t) at[i]] = (std::int32_t) std::lround (amplitude[i] * 8388608.0);
+        return responseWav (v, v, rate);
+    }
+
+    // Normalisation at the file's rate: the energy to 0.125 squared.
+    static double gain()
+    {
+        double energy = 0.0;
+        for (double a : amplitude)
+            energy += a * a;
+        return 0.125 / std::sqrt (energy);
+    }
+
+    // The normalised response's spectrum at f hertz.
+    static double magnitude (double f, double fileRate)
+    {
+        std::complex<double> sum;
+        for (size_t i = 0; i < at.size(); ++i)
+            sum += amplitude[i] * std::polar (1.0, -2.0 * std::numbers::pi * f * at[i] / fileRate);
+        return gain() * std::abs (sum);
+    }
+};
+
+struct RateFigures
+{
+    double tapError = 0.0;       // largest distance of a tap's peak from its time, in samples
+    double spectrumError = 0.0;  // largest deviation below 20 kHz, in dB
+};
+
+// The engine's response to the train, as played at the processing rate.
+RateFigures measureTrain (ConvolutionEngine& e, double fileRate, double rate)
+{
+    RateFigures figures;
+    const auto length = (int) std::lround (TapTrain::frames * rate / fileRate);
+    EXPECT_TRUE (waitForIrSize (e, length)) << e.getCurrentIRSize();
+    const auto out = impulseResponseOf (e, length);
+    EXPECT_EQ (out.left, out.right);
+
+    // Each tap's peak, looked for over the whole stretch between its neighbours' halfway points.
+    const double half = 1000.0 * rate / fileRate;
+    for (int tap : TapTrain::at)
+    {
+        const double expected = tap * rate / fileRate;
+        const auto from = out.left.begin() + (std::ptrdiff_t) (expected - half);
+        const auto to = out.left.begin() + (std::ptrdiff_t) (expected + half);
+        const auto peak = std::max_element (from, to, [] (float a, float b) { return std::abs (a) < std::abs (b); });
+        figures.tapError = std::max (figures.tapError, std::abs ((double) std::distance (out.left.begin(), peak) - expected));
+    }
+
+    for (double f = 20.0; f <= 20000.0; f *= 1.02)
+    {
+        std::complex<double> sum;
+        const auto step = std::polar (1.0, -2.0 * std::numbers::pi * f / rate);
+        std::complex<double> turn (1.0);
+        for (float y : out.left)
+        {
+            sum += (double) y * turn;
+            turn *= step;
+        }
+        const double deviation = 20.0 * std::log10 (std::abs (sum) / TapTrain::magnitude (f, fileRate));
+        figures.spectrumError = std::max (figures.spectrumError, std::abs (deviation));
+    }
+    return figures;
+}
+
+// A file plays at its own rate: converted while it loads, its taps keep their times and its
+// spectrum below 20 kHz its shape and level, at whatever rate the engine runs.
+TEST_F (ConvolutionEngineTest, UserFilesAtOtherRatesKeepTheirTapTimesAndSpectrum)
+{
+    const struct { double fileRate, rate; } cases[] { { 44100.0, 48000.0 }, { 44100.0, 96000.0 }, { 96000.0, 48000.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz file, " + juce::String (c.rate) + " Hz engine");
+        ConvolutionEngine e;
+        e.prepare (c.rate, 512);
+        e.loadIR (userEntry (userFile ("train.wav", TapTrain::wav ((std::uint32_t) c.fileRate))), -1, c.rate, 10.0f, false);
+        const auto figures = measureTrain (e, c.fileRate, c.rate);
+        EXPECT_LE (figures.tapError, 1.0);
+        EXPECT_LE (figures.spectrumError, 0.1);
+        std::cout << "[ figures  ] " << c.fileRate << " Hz in " << c.rate << " Hz: taps within " << figures.tapError
+                  << " samples, spectrum within " << figures.spectrumError << " dB\n";
+    }
+}
+
+// At its own rate a file plays sample for sample as recorded (normalised); so does one that
+// names no usable rate, at the engine's.
+TEST_F (ConvolutionEngineTest, UserFilesAtTheEngineRatePlayUnconverted)
+{
+    const struct { std::uint32_t fileRate; double rate; } cases[] { { 44100, 44100.0 }, { 48000, 48000.0 }, { 0, 44100.0 }, { 5000000, 96000.0 } };
+    const auto left = decayingNoise (3000, 5u), right = decayingNoise (3000, 6u);
+    double el = 0.0, er = 0.0;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        el += std::pow (left[i] / 8388608.0, 2.0);
+        er += std::pow (right[i] / 8388608.0, 2.0);
+    }
+    const double gain = 0.125 / std::sqrt (std::max (el, er)) / 8388608.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz file, " + juce::String (c.rate) + " Hz engine");
+        ConvolutionEngine e;
+        e.prepare (c.rate, 512);
+        e.loadIR (userEntry (userFile ("same.wav", responseWav (left, right, c.fileRate))), -1, c.rate, 10.0f, false);
+        ASSERT_TRUE (waitForIrSize (e, 3000));
+        const auto out = impulseResponseOf (e, 3000);
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            ASSERT_NEAR (out.left[i], gain * left[i], 1.0e-6) << i;
+            ASSERT_NEAR (out.right[i], gain * right[i], 1.0e-6) << i;
+        }
+    }
+}
+
+// Prepared at another rate, the engine converts the file's own samples again, as they were
+// read: not the previous conversion, and not the file, which may have changed or gone.
+TEST_F (ConvolutionEngineTest, AnotherRateConvertsTheFileAgainFromItsOwnSamples)
+{
+    const auto file = userFile ("train.wav", TapTrain::wav (44100));
+    prepare (48000.0);
+    engine.loadIR (userEntry (file), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (engine, (int) std::lround (TapTrain::frames * 48000.0 / 44100.0)));
+    ASSERT_TRUE (file.deleteFile());
+
+    for (double rate : { 96000.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        prepare (rate);
+        const auto figures = measureTrain (engine, 44100.0, rate);
+        EXPECT_LE (figures.tapError, 1.0);
+        EXPECT_LE (figures.spectrumError, 0.1);
+    }
+
+    // Back at the file's rate, the recorded taps themselves; and so after a release.
+    for (bool released : { false, true })
+    {
+        SCOPED_TRACE (released ? "released" : "prepared");
+        if (released)
+            engine.release();
+        prepare (44100.0);
+        ASSERT_EQ (engine.getCurrentIRSize(), TapTrain::frames);
+        engine.reset();
+        const auto out = impulseResponseOf (engine, TapTrain::frames);
+        std::vector<double> expected ((size_t) TapTrain::frames, 0.0);
+        for (size_t i = 0; i < TapTrain::at.size(); ++i)
+            expected[(size_t) TapTrain::at[i]] = TapTrain::gain() * TapTrain::amplitude[i];
+        for (size_t n = 0; n < expected.size(); ++n)
+            ASSERT_NEAR (out.left[n], expected[n], 1.0e-6) << n;
+        EXPECT_EQ (engine.loadedKey, file.getFullPathName());
+    }
 }
 
 TEST_F (ConvolutionEngineTest, ReloadsOnlyWhenSomethingChanged)
@@ -611,8 +772,9 @@ TEST_F (ConvolutionEngineTest, FailedLoadsKeepTheResponse)
         { "not a wav", userEntry (userFile ("text.wav", Bytes (100, 'x'))), 48000.0 },
         { "empty data", userEntry (userFile ("empty.wav", impulseWav (2, 16, 0, {}))), 48000.0 },
         { "over 64 MiB", userEntry (big), 48000.0 },
-        // 60 s at a 10 Hz processing rate is 600 frames
-        { "over 60 s", userEntry (userFile ("long.wav", impulseWav (1, 16, 601, { 0 }))), 10.0 },
+        // 60 s of a file at 1 kHz is 60,000 frames; one naming no rate counts at the processing rate
+        { "over 60 s", userEntry (userFile ("long.wav", impulseWav (1, 16, 60001, { 0 }, 1000))), 48000.0 },
+        { "over 60 s, no rate", userEntry (userFile ("long0.wav", impulseWav (1, 16, 601, { 0 }, 0))), 10.0 },
         { "missing", userEntry (irFolder().getChildFile ("missing.wav")), 48000.0 },
         { "folder", userEntry (irFolder()), 48000.0 },
         { "no path", userEntry (juce::File()), 48000.0 },
