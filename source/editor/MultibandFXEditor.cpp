@@ -299,8 +299,9 @@ void MultibandFXEditor::togglePalette()
 
 void MultibandFXEditor::resetAll()
 {
-    model.resetAllParams();
-    refreshAllBands();
+    // As loading "init" does, so that the reset state is never offered for saving under the
+    // name of the patch it replaced.
+    presets.loadInit();
 }
 
 void MultibandFXEditor::refreshAllBands()
