@@ -103,7 +103,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     applyTheme();
 
     setLookAndFeel (&getMultibandLAF());
-    tooltipWindow.setLookAndFeel (&getMultibandLAF());
+    tooltipWindow.setLookAndFeel (&tooltipLook);
 
     addAndMakeVisible (content);
     content.paintHook = [this] (juce::Graphics& g) { paintBackdrop (g); };
@@ -206,6 +206,7 @@ void MultibandFXEditor::resized()
     const float s = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (s));
     model.setUiScale ((double) s);
+    tooltipLook.scale = s;
 
     titleView.setBounds (kTitleBounds);
     presetBar.setBounds (680, 15, 200, 16);
