@@ -103,7 +103,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     applyTheme();
 
     setLookAndFeel (&getMultibandLAF());
-    tooltipWindow.setLookAndFeel (&getMultibandLAF());
+    tooltipWindow.setLookAndFeel (&tooltipLook);
 
     addAndMakeVisible (content);
     content.paintHook = [this] (juce::Graphics& g) { paintBackdrop (g); };
@@ -206,6 +206,7 @@ void MultibandFXEditor::resized()
     const float s = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (s));
     model.setUiScale ((double) s);
+    tooltipLook.scale = s;
 
     titleView.setBounds (kTitleBounds);
     presetBar.setBounds (680, 15, 200, 16);
@@ -299,8 +300,9 @@ void MultibandFXEditor::togglePalette()
 
 void MultibandFXEditor::resetAll()
 {
-    model.resetAllParams();
-    refreshAllBands();
+    // As loading "init" does, so that the reset state is never offered for saving under the
+    // name of the patch it replaced.
+    presets.loadInit();
 }
 
 void MultibandFXEditor::refreshAllBands()

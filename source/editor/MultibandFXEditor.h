@@ -9,6 +9,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/EditorModel.h"
+#include "editor/MultibandLAF.h"
 #include "editor/knob/QuibKnob.h"
 #include "editor/preset_bar/KestrunePresets.h"
 #include "editor/spectrum/EqDisplay.h"
@@ -100,6 +101,9 @@ public:
     vantle::ui::UpdateLink updateLink;
     vantle::ui::PresetBar presetBar;
     vantle::ui::PalettePanel palettePanel;
+    // Tooltips sit in the window's own pixels, outside the scaled design: their look follows
+    // the scale itself. Declared first, so it outlives the window that uses it.
+    ScaledTooltipLAF tooltipLook;
     juce::TooltipWindow tooltipWindow;
     // The band strips "lows", "mids", "highs", index = band.
     std::array<std::unique_ptr<BandChannel>, 3> bands;

@@ -199,6 +199,35 @@ void MultibandLAF::drawTooltip (juce::Graphics& g, const juce::String& text, int
                    juce::Justification::centredLeft);
 }
 
+juce::Rectangle<int> ScaledTooltipLAF::getTooltipBounds (const juce::String& text, juce::Point<int> pos,
+                                                        juce::Rectangle<int> parent)
+{
+    if (scale == 1.0f)
+        return MultibandLAF::getTooltipBounds (text, pos, parent);
+
+    // JUCE's size for the text, scaled, beside the pointer by JUCE's own rule.
+    const auto unscaled = MultibandLAF::getTooltipBounds (text, {}, { 0, 0, 1 << 20, 1 << 20 });
+    const int w = juce::roundToInt ((float) unscaled.getWidth() * scale);
+    const int h = juce::roundToInt ((float) unscaled.getHeight() * scale);
+    return juce::Rectangle<int> (pos.x > parent.getCentreX() ? pos.x - (w + 12) : pos.x + 24,
+                                 pos.y > parent.getCentreY() ? pos.y - (h + 6) : pos.y + 6, w, h)
+        .constrainedWithin (parent);
+}
+
+void ScaledTooltipLAF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    if (scale == 1.0f)
+    {
+        MultibandLAF::drawTooltip (g, text, width, height);
+        return;
+    }
+
+    // At design size under the scale, as the content draws: text, inset and outline alike.
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    MultibandLAF::drawTooltip (g, text, juce::roundToInt ((float) width / scale), juce::roundToInt ((float) height / scale));
+}
+
 void MultibandLAF::drawCornerResizer (juce::Graphics& g, int w, int h, bool, bool)
 {
     g.setColour (Pal::textDim);

@@ -34,6 +34,19 @@ public:
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 };
 
+// One editor's tooltips: the shared look's, at the editor's scale. The tooltip window lies over
+// the scaled design in the window's own pixels, so it scales its box and text itself; at 1.0 it
+// is exactly the shared look.
+class ScaledTooltipLAF : public MultibandLAF
+{
+public:
+    juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> screenPos,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+
+    float scale = 1.0f;
+};
+
 // The one shared instance, built on first use and kept until the process ends, so no
 // component ever holds a dangling look-and-feel.
 MultibandLAF& getMultibandLAF();

@@ -95,7 +95,14 @@ void PresetBar::resized()
 
 void PresetBar::timerCallback()
 {
-    const auto shown = shownName (store.current());
+    if (notice.isNotEmpty() && (--noticePollsLeft <= 0 || store.current() != noticeFor))
+        notice.clear();
+    showName();
+}
+
+void PresetBar::showName()
+{
+    const auto shown = notice.isNotEmpty() ? notice : shownName (store.current());
     if (shown != nameButton.text)
     {
         nameButton.text = shown;
@@ -103,14 +110,23 @@ void PresetBar::timerCallback()
     }
 }
 
+void PresetBar::showNotice (const juce::String& text)
+{
+    notice = text;
+    noticeFor = store.current();
+    noticePollsLeft = noticePolls;
+    showName();
+    juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::high);
+}
+
 void PresetBar::reset()
 {
+    notice.clear();
     if (onReset != nullptr)
-    {
         onReset();
-        return;
-    }
-    store.morph ([this] { store.loadInit(); });
+    else
+        store.morph ([this] { store.loadInit(); });
+    showName();
 }
 
 juce::PopupMenu PresetBar::buildMenu (juce::StringArray& paths)
@@ -184,6 +200,8 @@ void PresetBar::addFolder (juce::PopupMenu& menu, const juce::File& folder, cons
 
 void PresetBar::showMenu()
 {
+    notice.clear();
+    showName();
     auto paths = std::make_shared<juce::StringArray>();
     auto menu = buildMenu (*paths);
     juce::WeakReference<PresetBar> self (this);
@@ -209,7 +227,16 @@ void PresetBar::menuResult (int id, const juce::StringArray& paths)
     else if (id <= lastUserId)
     {
         const auto name = paths[id - firstUserId];
-        store.morph ([this, name] { store.load (name); });
+        bool loaded = false;
+        store.morph ([this, name, &loaded] { loaded = store.load (name); });
+        // A refused file changes nothing, so without this the pick would seem ignored.
+        if (! loaded)
+        {
+            showNotice (loadRefusedNotice);
+            return;
+        }
+        notice.clear();
+        showName();
     }
     else if (id - firstExtraFolderId < (int) store.extraFolders.size())
     {
@@ -229,6 +256,8 @@ void PresetBar::askName()
     auto* p = getParentComponent();
     if (p == nullptr)
         return;
+    notice.clear();
+    showName();
 
     if (saveWindow == nullptr)
     {

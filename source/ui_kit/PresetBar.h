@@ -24,6 +24,10 @@ public:
     static constexpr int lastUserId = 8999;
     static constexpr int firstExtraFolderId = 9000;
     static constexpr int patchesFolderId = 9999;
+    // Polls a notice stays in place of the name: four seconds.
+    static constexpr int noticePolls = 16;
+    // What the name button says when a chosen patch file is refused.
+    static constexpr const char* loadRefusedNotice = "the patch could not be loaded";
 
     PresetBar (Theme& theme, PresetStore& store);
     ~PresetBar() override;
@@ -40,6 +44,8 @@ public:
                     juce::StringArray& paths, int depth);
     // Whether saving under a name would replace a file this store has not itself loaded or saved.
     bool wouldReplaceOther (const juce::String& name) const;
+    // Says something in place of the name for a while, where the user just looked.
+    void showNotice (const juce::String& text);
 
     std::function<void()> onReset;
     Theme& theme;
@@ -48,6 +54,7 @@ public:
     SmallButton nameButton, saveButton, resetButton;
     bool showReset = false;
     std::unique_ptr<SaveWindow> saveWindow;
+    juce::String notice;   // shown instead of the name while not empty
 
     // Every 250 ms: the name shown follows "presetName" wherever it was changed.
     void timerCallback() override;
@@ -55,6 +62,11 @@ public:
 
 private:
     static juce::String shownName (const juce::String& current);
+    // The notice, or else the current name after its last "/".
+    void showName();
+
+    juce::String noticeFor;   // the current name when the notice came; another one ends it
+    int noticePollsLeft = 0;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetBar)
     JUCE_DECLARE_NON_COPYABLE (PresetBar)

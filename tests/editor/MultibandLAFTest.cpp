@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 
+#include "editor/EditorFont.h"
 #include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 
@@ -159,4 +160,80 @@ TEST_F (EditorLookAndFeel, CornerResizerAndEditorFontHeights)
     EXPECT_FLOAT_EQ (getMultibandLAF().getTextButtonFont (button, 40).getHeight(), 8.47f);
     EXPECT_FLOAT_EQ (getMultibandLAF().getComboBoxFont (box).getHeight(), 8.47f);
     EXPECT_FLOAT_EQ (getMultibandLAF().getPopupMenuFont().getHeight(), 13.0f);
+}
+
+namespace
+{
+// Rows from the first to the last that hold ink unlike the background, inside a margin that
+// leaves out the outline.
+int inkHeight (const juce::Image& image, juce::Colour background, int margin)
+{
+    int top = -1, bottom = -1;
+    for (int y = margin; y < image.getHeight() - margin; ++y)
+        for (int x = margin; x < image.getWidth() - margin; ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (std::abs (p.getRed() - background.getRed()) + std::abs (p.getGreen() - background.getGreen())
+                    + std::abs (p.getBlue() - background.getBlue()) > 120)
+            {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+        }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The tooltip the editor's own window shows for a text, as drawn.
+juce::Image shownTip (MultibandFXEditor& ed, const juce::String& text)
+{
+    ed.tooltipWindow.displayTip (ed.localPointToGlobal (juce::Point<int> (100, 100)), text);
+    return ed.tooltipWindow.createComponentSnapshot (ed.tooltipWindow.getLocalBounds());
+}
+} // namespace
+
+TEST_F (EditorLookAndFeel, TooltipsFollowTheEditorsScale)
+{
+    auto& ed = *editor;
+    const juce::String text = "gain going into the folder";
+
+    // At 1.0 the tip is the shared look's, box and pixels.
+    ed.setSize (MultibandFXEditor::designWidth, MultibandFXEditor::designHeight);
+    const auto atOne = shownTip (ed, text);
+    const auto box = ed.tooltipWindow.getBounds();
+    ed.tooltipWindow.setLookAndFeel (&getMultibandLAF());
+    const auto shared = shownTip (ed, text);
+    EXPECT_EQ (ed.tooltipWindow.getBounds(), box);
+    ed.tooltipWindow.setLookAndFeel (&ed.tooltipLook);
+    ASSERT_EQ (shared.getBounds(), atOne.getBounds());
+    int differing = 0;
+    for (int y = 0; y < shared.getHeight(); ++y)
+        for (int x = 0; x < shared.getWidth(); ++x)
+            differing += atOne.getPixelAt (x, y) != shared.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
+
+    // At 1.5 the box and its text are half as large again, as every label around them is.
+    ed.setSize (MultibandFXEditor::designWidth * 3 / 2, MultibandFXEditor::designHeight * 3 / 2);
+    const auto atOneHalf = shownTip (ed, text);
+    EXPECT_NEAR (atOneHalf.getWidth(), atOne.getWidth() * 1.5, 1.0);
+    EXPECT_NEAR (atOneHalf.getHeight(), atOne.getHeight() * 1.5, 1.0);
+
+    const int textAtOne = inkHeight (atOne, Pal::pal.ctl, 3);
+    const int textAtOneHalf = inkHeight (atOneHalf, Pal::pal.ctl, 4);
+    ASSERT_GT (textAtOne, 6);
+    EXPECT_NEAR (textAtOneHalf, textAtOne * 1.5, 1.5);
+
+    // A label's text at the same scale: 8.47 design pixels, drawn under the content's scale.
+    juce::Image label (juce::Image::ARGB, atOneHalf.getWidth(), atOneHalf.getHeight(), true);
+    {
+        juce::Graphics g (label);
+        g.fillAll (Pal::pal.ctl);
+        g.setColour (Pal::pal.ctlText);
+        g.addTransform (juce::AffineTransform::scale (1.5f));
+        g.setFont (mbInterFont (8.47f));
+        g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, (float) label.getWidth() / 1.5f, (float) label.getHeight() / 1.5f),
+                    juce::Justification::centred, false);
+    }
+    EXPECT_GT (textAtOneHalf, inkHeight (label, Pal::pal.ctl, 4));
+    ed.tooltipWindow.hideTip();
 }

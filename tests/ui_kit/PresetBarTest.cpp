@@ -218,6 +218,45 @@ TEST_F (BarTest, MenuChoicesLoadAndReveal)
     vantle::ui::platform::setLauncherForTesting (nullptr);
 }
 
+TEST_F (BarTest, RefusedPickSaysSoUntilTheNameChangesOrTimePasses)
+{
+    vantle::ui::ScopedReducedMotion jump (true);
+    proc.setPlain ("gain", 7.0f);
+    store.setCurrent ("mine");
+    touch ("bad.patch", "not a patch at all");
+    juce::StringArray paths;
+    bar.buildMenu (paths);
+    ASSERT_EQ (paths, juce::StringArray ("bad"));
+
+    bar.menuResult (PresetBar::firstUserId, paths);
+    EXPECT_FLOAT_EQ (proc.plain ("gain"), 7.0f);
+    EXPECT_EQ (store.current(), "mine");
+    EXPECT_EQ (bar.nameButton.text, "the patch could not be loaded");
+    EXPECT_EQ (store.folder().getChildFile ("bad.patch").loadFileAsString(), "not a patch at all");
+
+    for (int i = 1; i < PresetBar::noticePolls; ++i)
+        bar.timerCallback();
+    EXPECT_EQ (bar.nameButton.text, "the patch could not be loaded");
+    bar.timerCallback();
+    EXPECT_EQ (bar.nameButton.text, "mine");
+
+    // a host restore names another patch meanwhile: that name shows at the next poll
+    bar.menuResult (PresetBar::firstUserId, paths);
+    proc.apvts.state.setProperty ("presetName", "live/other", nullptr);
+    bar.timerCallback();
+    EXPECT_EQ (bar.nameButton.text, "other");
+
+    // the user moving on takes it away at once
+    for (const auto& next : std::initializer_list<std::function<void()>> { [&] { bar.askName(); }, [&] { bar.reset(); } })
+    {
+        bar.menuResult (PresetBar::firstUserId, paths);
+        ASSERT_EQ (bar.nameButton.text, "the patch could not be loaded");
+        next();
+        EXPECT_NE (bar.nameButton.text, "the patch could not be loaded");
+    }
+    EXPECT_EQ (bar.nameButton.text, "init");
+}
+
 TEST_F (BarTest, SavePromptOpensPrefilledAndAsksOnlyForOthersFiles)
 {
     for (const auto& [current, prefill] : { std::pair { "init", "" }, { "warm", "" }, { "live/lead", "live/lead" } })

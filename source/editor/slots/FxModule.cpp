@@ -45,6 +45,7 @@ FxModule::FxModule (EditorModel m, int bandIndex, int slotIndex, int fxType)
     {
         styleButton (loadButton);
         loadButton.onClick = [this] {
+            showNotice ({});
             slots::chooseImpulseResponseFile ([safe = juce::Component::SafePointer<FxModule> (this)] (const juce::File& file) {
                 if (safe != nullptr)
                     safe->loadPickedFile (file);
@@ -209,6 +210,7 @@ void FxModule::setUpChoice()
         const int id = choiceBox.getSelectedId();
         if (id == 0)
             return;
+        showNotice ({});
         // The processor loads a changed "convIR" itself; the same value written again changes
         // nothing there, yet the slot may play a picked file the box no longer names.
         const bool unchanged = slots::texts::rounded (raw (spec.choicePrefix, -1.0f)) == id - 1;
@@ -325,13 +327,29 @@ void FxModule::reloadResponseSoon()
 
 void FxModule::loadPickedFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (file == juce::File())
+        return;   // cancelled
+    if (! file.existsAsFile() || ! model.loadUserIR (band, slot, file))
+    {
+        // Refused: the slot keeps its response and the panel keeps naming it, so say why
+        // nothing happened.
+        showNotice (fileRefusedNotice);
         return;
-    if (! model.loadUserIR (band, slot, file))
-        return;   // refused: the slot keeps its response and the panel keeps naming it
+    }
 
     choiceBox.setSelectedId (0, juce::dontSendNotification);
     loadButton.setButtonText (file.getFileNameWithoutExtension().substring (0, 10));
+}
+
+void FxModule::showNotice (const juce::String& text)
+{
+    if (text == notice)
+        return;
+    notice = text;
+    noticeTicksLeft = text.isEmpty() ? 0 : noticeTicks;
+    repaint (noticeArea());
+    if (text.isNotEmpty())
+        juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::high);
 }
 
 //==============================================================================
@@ -391,6 +409,14 @@ void FxModule::paint (juce::Graphics& g)
             g.setColour (previewStepPlays (k) ? Pal::ring : Pal::line);
             g.fillRoundedRectangle (160.0f, 34.0f + 6.0f * (float) k, 16.0f, 4.0f, 1.0f);
         }
+    }
+
+    if (notice.isNotEmpty())
+    {
+        // Under the button the user just pressed, in the colour the save window says a failed save in.
+        g.setFont (mbInterFont (controlTextHeight));
+        g.setColour (Pal::title);
+        g.drawText (notice, noticeArea(), juce::Justification::centredLeft, true);
     }
 }
 
@@ -453,6 +479,9 @@ void FxModule::resized()
 
 void FxModule::timerCallback()
 {
+    if (noticeTicksLeft > 0 && --noticeTicksLeft == 0)
+        showNotice ({});
+
     if (type != fxStutter || previewPattern() < StutterEngine::numPatterns)
         return;
 

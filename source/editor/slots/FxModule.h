@@ -55,6 +55,12 @@ public:
     juce::ComboBox choiceBox;
     bool syncMode = true;
     std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>, 4> attachments;
+    // Said under "load" for a while when a picked file is refused; empty otherwise.
+    juce::String notice;
+
+    static constexpr const char* fileRefusedNotice = "the file could not be loaded";
+    // Ticks of the 50 ms timer a notice stays: four seconds.
+    static constexpr int noticeTicks = 80;
 
     // Where the remove corner ends: presses there never move the panel.
     static constexpr int removeCornerBottom = 27, removeCornerWidth = 56;
@@ -76,12 +82,15 @@ private:
     void showVoice (int v);
     void reloadResponseSoon();
     void loadPickedFile (const juce::File&);
+    void showNotice (const juce::String&);
+    juce::Rectangle<int> noticeArea() const { return { getWidth() - 124, 77, 116, 10 }; }
 
     slots::texts::Context textContext() const;
 
     const slots::PanelSpec& spec;
     bool reloadPending = false;
     int shownMask = -1;   // the random pattern last drawn
+    int noticeTicksLeft = 0;
     static inline const juce::Rectangle<int> previewArea { 160, 34, 16, 46 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FxModule)

@@ -1,5 +1,7 @@
 #include "IrFileChooser.h"
 
+#include "editor/EditorModel.h"
+
 namespace slots
 {
 namespace
@@ -11,16 +13,23 @@ FileAsker& asker()
 }
 } // namespace
 
+juce::File chooserStartFolder (const juce::File& userFolder, const juce::File& home)
+{
+    return userFolder.isDirectory() ? userFolder : home;
+}
+
 void chooseImpulseResponseFile (std::function<void (const juce::File&)> done)
 {
+    const auto start = chooserStartFolder (EditorModel::userIRFolder(),
+                                           juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     if (asker())
     {
-        asker() (std::move (done));
+        asker() (start, std::move (done));
         return;
     }
 
     // Kept alive by its own callback until the dialog returns.
-    auto chooser = std::make_shared<juce::FileChooser> ("Load Impulse Response", juce::File(), wavPatterns, true);
+    auto chooser = std::make_shared<juce::FileChooser> ("Load Impulse Response", start, wavPatterns, true);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                           [chooser, done = std::move (done)] (const juce::FileChooser& fc) {
                               juce::File picked;

@@ -12,8 +12,9 @@ struct FileAnswer
 {
     explicit FileAnswer (juce::File f) : file (std::move (f))
     {
-        slots::setFileAskerForTesting ([this] (std::function<void (const juce::File&)> done) {
+        slots::setFileAskerForTesting ([this] (const juce::File& start, std::function<void (const juce::File&)> done) {
             ++asked;
+            startedIn = start;
             // As the real dialog does, the answer comes later.
             juce::MessageManager::callAsync ([done, f = file] { done (f); });
         });
@@ -22,6 +23,7 @@ struct FileAnswer
 
     juce::File file;
     int asked = 0;
+    juce::File startedIn;
 };
 
 void writeWav (const juce::File& file, int bits, int samples = 4800)
@@ -132,7 +134,7 @@ TEST_F (ConvolutionPanelTest, PickedFileLoadsWholeAndNamesTheButton)
     ASSERT_TRUE (pumpUntil ([&] { return juce::approximatelyEqual (e.loadedDecay, 10.0f); }));
 }
 
-TEST_F (ConvolutionPanelTest, RefusedFilesFoldersMissingPathsAndCancelChangeNothing)
+TEST_F (ConvolutionPanelTest, RefusedFilesChangeNothingAndSaySoUnderTheButton)
 {
     ASSERT_TRUE (folder.createDirectory());
     const auto floatFile = folder.getChildFile ("float.wav");
@@ -141,11 +143,26 @@ TEST_F (ConvolutionPanelTest, RefusedFilesFoldersMissingPathsAndCancelChangeNoth
     writeWav (eightBit, 8);
     const auto notWav = folder.getChildFile ("text.wav");
     notWav.replaceWithText ("RIFF but not really");
+    const auto good = folder.getChildFile ("good.wav");
+    writeWav (good, 16);
 
     choose (a, 3);
     ASSERT_TRUE (pumpUntil ([&] { return plays (0, 1, 2); }));
+    const auto values = allValues();
+    const auto quiet = a.module->createComponentSnapshot (a.module->getLocalBounds());
+    const auto says = [&] {
+        // The line is drawn, not only set: the area under "load" shows something it did not.
+        const auto now = a.module->createComponentSnapshot (a.module->getLocalBounds());
+        const auto area = juce::Rectangle<int> (a.module->getWidth() - 124, 75, 116, 14);
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (now.getPixelAt (x, y) != quiet.getPixelAt (x, y))
+                    return true;
+        return false;
+    };
 
-    for (const auto& f : { floatFile, eightBit, notWav, folder, folder.getChildFile ("missing.wav"), juce::File() })
+    const juce::File refused[] = { floatFile, eightBit, notWav, folder, folder.getChildFile ("missing.wav") };
+    for (const auto& f : refused)
     {
         SCOPED_TRACE (f.getFullPathName());
         FileAnswer answer (f);
@@ -155,6 +172,72 @@ TEST_F (ConvolutionPanelTest, RefusedFilesFoldersMissingPathsAndCancelChangeNoth
         EXPECT_TRUE (plays (0, 1, 2));
         EXPECT_EQ (a.module->choiceBox.getSelectedId(), 3);
         EXPECT_EQ (a.module->loadButton.getButtonText(), "load");
+        EXPECT_EQ (allValues(), values);
+        EXPECT_EQ (a.module->notice, "the file could not be loaded");
+        EXPECT_TRUE (says());
+    }
+
+    // A cancelled dialog says nothing; the next try takes the old notice away.
+    {
+        FileAnswer answer { juce::File() };
+        a.module->loadButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return answer.asked == 1; }));
+        pump (100);
+        EXPECT_TRUE (plays (0, 1, 2));
+        EXPECT_TRUE (a.module->notice.isEmpty());
+        EXPECT_FALSE (says());
+    }
+
+    // Choosing an item after a refusal takes the notice away too.
+    {
+        FileAnswer answer (notWav);
+        a.module->loadButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return a.module->notice.isNotEmpty(); }));
+        choose (a, 5);
+        EXPECT_TRUE (a.module->notice.isEmpty());
+        ASSERT_TRUE (pumpUntil ([&] { return plays (0, 1, 4); }));
+    }
+
+    // A good file after a refusal loads, and the notice goes.
+    {
+        FileAnswer answer (eightBit);
+        a.module->loadButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return a.module->notice.isNotEmpty(); }));
+    }
+    FileAnswer answer (good);
+    a.module->loadButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return engine (0, 1).loadedKey == good.getFullPathName(); }));
+    EXPECT_TRUE (a.module->notice.isEmpty());
+    EXPECT_EQ (a.module->loadButton.getButtonText(), "good");
+}
+
+TEST_F (ConvolutionPanelTest, ChooserOpensInTheUsersFolderOrElseAtHome)
+{
+    ASSERT_TRUE (folder.createDirectory());
+    const auto home = folder.getChildFile ("home");
+    const auto irs = folder.getChildFile ("irs");
+    ASSERT_TRUE (home.createDirectory());
+    EXPECT_EQ (slots::chooserStartFolder (irs, home), home);   // not made yet
+    irs.replaceWithText ("a file where the folder would be");
+    EXPECT_EQ (slots::chooserStartFolder (irs, home), home);
+    ASSERT_TRUE (irs.deleteFile() && irs.createDirectory());
+    EXPECT_EQ (slots::chooserStartFolder (irs, home), irs);
+
+    // The panel's "load" asks where the user's responses live, never the working folder.
+    ScopedEnv env ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8());
+    const auto userFolder = EditorModel::userIRFolder();
+    const auto userHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const bool made : { false, true })
+    {
+        SCOPED_TRACE (made);
+        if (made)
+        {
+            ASSERT_TRUE (userFolder.createDirectory());
+        }
+        FileAnswer answer { juce::File() };
+        a.module->loadButton.triggerClick();
+        ASSERT_TRUE (pumpUntil ([&] { return answer.asked == 1; }));
+        EXPECT_EQ (answer.startedIn, made ? userFolder : userHome);
     }
 }
 
