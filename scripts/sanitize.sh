@@ -27,14 +27,6 @@ if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   "$root/build/fuzz/tests/fuzz/kestrune_state_fuzz" "$finds" "$root/tests/fuzz/corpus" \
     -max_total_time=60 -timeout=10 -rss_limit_mb=4096
   rm -rf "$finds"
-
-  echo "== fuzz run of the update check's feed and cache readers"
-  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON \
-    -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_updates_fuzz
-  updates_finds="$(mktemp -d)"
-  "$root/build/fuzz/tests/fuzz/kestrune_updates_fuzz" "$updates_finds" "$root/tests/fuzz/corpus-updates" \
-    -max_total_time=30 -timeout=10 -rss_limit_mb=4096
-  rm -rf "$updates_finds"
 fi
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]] && grep -q kestrune_wav_fuzz "$root/tests/fuzz/CMakeLists.txt"; then
@@ -46,4 +38,15 @@ if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]] && grep -q kestrune_wav_fuzz "$roo
   "$root/build/fuzz/tests/fuzz/kestrune_wav_fuzz" "$wav_finds" "$root/tests/fuzz/corpus-wav" \
     -max_total_time=30 -timeout=10 -rss_limit_mb=4096
   rm -rf "$wav_finds"
+fi
+
+if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]] && grep -q kestrune_updates_fuzz "$root/tests/fuzz/CMakeLists.txt"; then
+  echo "== fuzz run of the update check's feed and cache readers"
+  CC=clang CXX=clang++ "$root/scripts/build.sh" "$root/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_FUZZ=ON \
+    -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_updates_fuzz
+  # New finds go to a scratch folder; the seed files stay as they are.
+  updates_finds="$(mktemp -d)"
+  "$root/build/fuzz/tests/fuzz/kestrune_updates_fuzz" "$updates_finds" "$root/tests/fuzz/corpus-updates" \
+    -max_total_time=30 -timeout=10 -rss_limit_mb=4096
+  rm -rf "$updates_finds"
 fi
