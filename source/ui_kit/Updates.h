@@ -69,7 +69,8 @@ public:
     static juce::int64 dayFrom (const juce::var& stored);
     static juce::int64 leadingInteger (const juce::String& part);
     // Reads JSON text no longer than maxBytes, nested no deeper than maxDepth, with no number
-    // beyond maxDigits: strict JSON, plus the "\\a" escape of JUCE's own writer. Void otherwise.
+    // whose whole part is longer than maxDigits: strict JSON, plus the "\\a" escape that JUCE's
+    // writer uses. Void otherwise.
     static juce::var readJson (const juce::MemoryBlock& json, size_t maxBytes, int maxDepth);
     // What the check keeps of a versions document: an object holding at most this product's
     // version; void when the document is no object.
