@@ -139,6 +139,11 @@ struct StereoSample
 class BuffersReady
 {
 public:
+    BuffersReady() = default;
+    // Engines are copied only where no other thread can see them.
+    BuffersReady (const BuffersReady& other) noexcept : state (other) {}
+    BuffersReady& operator= (const BuffersReady& other) noexcept { return *this = (bool) other; }
+
     BuffersReady& operator= (bool ready) noexcept
     {
         state.store (ready, std::memory_order_release);
