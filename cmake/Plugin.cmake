@@ -103,7 +103,7 @@ else()
 endif()
 
 # Link-time optimisation only for release builds without instrumentation.
-if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ)
+if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ AND NOT KESTRUNE_TSAN)
   target_link_libraries(Kestrune PUBLIC juce::juce_recommended_lto_flags)
 endif()
 

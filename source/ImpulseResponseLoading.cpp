@@ -6,6 +6,8 @@ void MultibandFXProcessor::loadConvIR (int band, int slot, int index, float deca
         return;
 
     const auto catalogue = ConvolutionEngine::listIRs();
+    // Loads take turns with the edits that prepare and release the engine and read what it loaded.
+    const juce::ScopedLock edit (slotEditLock);
     if (index >= 0 && index < (int) catalogue.size())
         bands[(size_t) band].slots[slot].conv.loadIR (catalogue[(size_t) index], index, sampleRate, decay, reverse);
 }
@@ -52,6 +54,8 @@ void MultibandFXProcessor::serviceResponseRequests()
 
 void MultibandFXProcessor::followResponse (int band, int slot, bool indexChanged)
 {
+    // The type and the loaded record are those no other edit is changing.
+    const juce::ScopedLock edit (slotEditLock);
     auto& fx = bands[(size_t) band].slots[slot];
     if (fx.getType() != fxConvolution)
         return;   // the slot loads its response when it is given the convolution

@@ -141,8 +141,9 @@ public:
     ModTable buildMods() const;
     void installMods (const ModTable& table) noexcept;
 
-    // Slot edits. Message thread; each builds what it needs first and holds the processor lock
-    // only to swap it in, so that no host block meets the lock taken for long.
+    // Slot edits. Message thread, or a host's thread for a restore; each builds what it needs
+    // first and holds the processor lock only to swap it in, so that no host block meets the lock
+    // taken for long. Each holds slotEditLock throughout.
     void setFxType (int band, int slot, int type);
     void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
     void resetAllParams();
@@ -210,7 +211,15 @@ public:
     CrossoverFilter crossover[4];
     OutputLimiter limiter;
     double sampleRate = 44100.0;
+    // The rate a block that finds the lock taken measures its wait by: it is read before the lock.
+    std::atomic<double> lockWaitRate { 44100.0 };
     juce::CriticalSection lock;
+    // Orders the slot edits among the threads that make them (the editor's, a host's restoring,
+    // the host's preparation): every type change, swap and reset with its engine resets and
+    // buffer builds and releases, the slots' part of a restore and the responses' loads, each
+    // whole, from its first build to its last release. Taken before `lock`; never by the audio
+    // thread, which only tries `lock`.
+    juce::CriticalSection slotEditLock;
     std::vector<float> bandBufL[3], bandBufR[3];
 
 
@@ -250,9 +259,10 @@ private:
     }
 
     // Gives slots new types in two short holds of the lock: first they are emptied, then their
-    // engines are cleared without the lock (an empty slot never runs), then they take their types
-    // together with the new tables. Slots passing their band through for a moment is all the
-    // audio thread can notice.
+    // engines are cleared without the lock (an empty slot never runs, and slotEditLock, which the
+    // caller holds, keeps every other edit out meanwhile), then they take their types together
+    // with the new tables. Slots passing their band through for a moment is all the audio thread
+    // can notice.
     void retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
                       const ModTable* modTable);
 

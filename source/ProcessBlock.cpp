@@ -68,7 +68,7 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     bool locked = lock.tryEnter();
     if (! locked)
     {
-        const double waitSeconds = juce::jmax (minLockWaitSeconds, 0.25 * numSamples / juce::jmax (1.0, sampleRate));
+        const double waitSeconds = juce::jmax (minLockWaitSeconds, 0.25 * numSamples / juce::jmax (1.0, lockWaitRate.load (std::memory_order_relaxed)));
         const auto giveUp = juce::Time::getHighResolutionTicks()
                           + juce::Time::secondsToHighResolutionTicks (waitSeconds);
         while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() < giveUp)

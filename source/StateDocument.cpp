@@ -230,6 +230,11 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
         return false;
 
+    // A host may restore on its own thread while the editor edits slots: the whole restore is
+    // one edit, so that values, types, buffers and attachments all come from the one document
+    // or from an edit made wholly before or after it.
+    const juce::ScopedLock edit (slotEditLock);
+
     // Parameters: one clean entry per known ID, so that unknown and repeated entries and
     // unreadable values never reach the tree or a later save.
     if (const auto* treeElement = childIgnoringCase (*root, "STATE"))
@@ -301,7 +306,7 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
-    // Effect buffers are built before the lock and freed after it (as in the slot edits).
+    // Effect buffers are built before the processor lock and freed after it (as in the slot edits).
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (namedType[b][s] >= 0)

@@ -203,11 +203,17 @@ struct AlignedAllocator
 };
 using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 
-// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
-// the convolution's arithmetic; built for AVX2 as well where the machine has it.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
-__attribute__ ((target_clones ("avx2", "default")))
+// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
+// code, as the clones' resolvers run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+ #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KESTRUNE_CPU_CLONES
 #endif
+
+// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
+// the convolution's arithmetic.
+KESTRUNE_CPU_CLONES
 static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
                   const float* __restrict aRe, const float* __restrict aIm,
                   const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
@@ -221,13 +227,11 @@ static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
 
 // y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
 // to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
-// eight vector sums in flight; built for AVX2 as well where the machine has it.
+// eight vector sums in flight.
 using Floats8 = float __attribute__ ((vector_size (32)));
 
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+KESTRUNE_CPU_CLONES
 static void convolveDirect (const float* __restrict h, int taps, const float* __restrict x, float* __restrict y, int n) noexcept
 {
     for (int i0 = 0; i0 < n; i0 += 16)
