@@ -30,6 +30,21 @@ juce::String stringOf (std::string_view utf8)
     return juce::String::fromUTF8 (utf8.data(), (int) utf8.size());
 }
 
+// JUCE's single-line writer, which its reader uses for a value held as XML, writes an element
+// that follows text as if on lines of its own, with a null line ending it then dereferences.
+bool writesOnOneLine (const juce::XmlElement& e)
+{
+    bool afterText = false;
+    for (auto* child : e.getChildIterator())
+    {
+        if (child->isTextElement())
+            afterText = true;
+        else if (afterText || ! writesOnOneLine (*child))
+            return false;
+    }
+    return true;
+}
+
 std::optional<SettingsValues> parseXmlForm (std::string_view text)
 {
     // JUCE's file reader drops a byte-order mark; the family writes none.
@@ -52,6 +67,8 @@ std::optional<SettingsValues> parseXmlForm (std::string_view text)
         if (name.isEmpty())
             continue;
         auto* child = e->getFirstChildElement();
+        if (child != nullptr && ! writesOnOneLine (*child))
+            return std::nullopt;
         values.insert_or_assign (std::move (name),
                                  child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                                   : e->getStringAttribute ("val"));
@@ -242,11 +259,14 @@ std::unique_ptr<juce::XmlElement> settingsDocument (const SettingsValues& values
         e->setAttribute ("name", it->first);
 
         // JUCE stores a value that parses as XML as that XML; its parser sees only values it
-        // reads safely, and any other value stays an attribute, which reads back the same.
+        // reads safely, only XML its reader can write back out is stored so, and any other
+        // value stays an attribute, which reads back the same.
         const std::string_view text (it->second.toRawUTF8(), it->second.getNumBytesAsUTF8());
         std::unique_ptr<juce::XmlElement> asXml;
         if (text.find ('<') != std::string_view::npos && isUtf8 (text) && isSafeXml (text, maxSettingsDepth))
             asXml = juce::parseXML (it->second);
+        if (asXml != nullptr && ! writesOnOneLine (*asXml))
+            asXml.reset();
 
         if (asXml != nullptr)
             e->addChildElement (asXml.release());

@@ -219,6 +219,7 @@ TEST_F (SettingsFileTest, DamagedFileLeavesTheBuiltInLookAndIsSetAsideOnFirstWri
           [&] (auto& f) { writeBytes (f, compressedForm (binaryForm ({ { "light", "0" }, { "riso.light.teal", std::string (maxSettingsBytes, '1') } }))); } },
         { "XML form, value not UTF-8", [&] (auto& f) { writeBytes (f, header + "  <VALUE name=\"riso.light.paper\" val=\"12345\xc0\"/>\n</PROPERTIES>\n"); } },
         { "over the size cap", [&] (auto& f) { writeBytes (f, header + "</PROPERTIES>\n" + std::string (maxSettingsBytes, ' ')); } },
+        { "a value's XML with an element after text", [&] (auto& f) { writeBytes (f, header + "  <VALUE name=\"x\"><a>t<b><c/></b></a></VALUE>\n</PROPERTIES>\n"); } },
         { "cut short", [&] (auto& f) { writeBytes (f, header + "  <VALUE name=\"riso.light.paper\""); } },
         { "empty", [] (auto& f) { ASSERT_TRUE (f.create()); } },
         { "a FIFO", [] (auto& f) { ASSERT_EQ (::mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
@@ -318,8 +319,9 @@ TEST_F (SettingsFileTest, BinaryFormsJuceWritesAreRead)
     }
 }
 
-// JUCE's writer hands every value to its parser to see whether it is XML; a value holding the
-// markup that parser never returns from must still be saved, and both kinds read back as written.
+// JUCE's writer hands every value to its parser to see whether it is XML, and its reader writes
+// a value held as XML out again; values holding the markup that parser never returns from, or
+// that writer crashes on, must still be saved, and every kind reads back as written.
 TEST_F (SettingsFileTest, ValuesHoldingMarkupAreSavedAndReadBackAsJuceReadsThem)
 {
     const juce::String hostile = "<a><?\?>h</a>";
@@ -329,6 +331,7 @@ TEST_F (SettingsFileTest, ValuesHoldingMarkupAreSavedAndReadBackAsJuceReadsThem)
         EXPECT_EQ (theme.settings->getValue ("hostile"), hostile);
         theme.settings->setValue ("light", false);
         theme.settings->setValue ("xml", "<y b=\"2\"/>");
+        theme.settings->setValue ("mixed", "<a>t<b><c/></b></a>"); // JUCE cannot write this back as XML
         ASSERT_TRUE (theme.settings->save());
     }
 
@@ -340,6 +343,7 @@ TEST_F (SettingsFileTest, ValuesHoldingMarkupAreSavedAndReadBackAsJuceReadsThem)
     EXPECT_EQ (again.getValue ("hostile"), hostile);
     EXPECT_EQ (again.getValue ("xml"), "<y b=\"2\"/>");
     EXPECT_EQ (again.getValue ("light"), "0");
+    EXPECT_EQ (again.getValue ("mixed"), "<a>t<b><c/></b></a>");
 
     // JUCE's own reader, other plug-ins of the family, takes the same values from it.
     juce::PropertiesFile juceReader (file(), sharedSettingsOptions());
