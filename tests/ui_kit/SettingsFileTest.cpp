@@ -173,8 +173,8 @@ std::string binaryForm (std::initializer_list<std::pair<std::string, std::string
 }
 } // namespace
 
-// Every one of these once hung, crashed or read past a string in every editor that opened it,
-// or would be written over by the first save.
+// Files that hung, crashed or read past a string in every editor opening them, or that JUCE
+// refuses: none may change the look, and none is lost when the first save starts a new file.
 TEST_F (SettingsFileTest, DamagedFileLeavesTheBuiltInLookAndIsSetAsideOnFirstWrite)
 {
     // A look and a colour that must not be taken from a damaged file, before the damage.
