@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "ui_kit/XmlCheck.h"
+#include "platform/XmlCheck.h"
 
 #include <charconv>
 #include <cstring>
@@ -46,7 +46,7 @@ std::optional<juce::String> documentText (const void* data, int sizeInBytes)
     }
 
     const std::string_view text (bytes, length);
-    if (text.empty() || ! vantle::ui::isUtf8 (text) || ! vantle::ui::isSafeXml (text, maxDocumentDepth))
+    if (text.empty() || ! vantle::isUtf8 (text) || ! vantle::isSafeXml (text, maxDocumentDepth))
         return {};
 
     return juce::String::fromUTF8 (bytes, (int) length);

@@ -4,7 +4,7 @@
 #include "dsp/ResponseRate.h"
 #include "dsp/WavReader.h"
 #include "resources/IrNames.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 #if KESTRUNE_FFTW
  #include <fftw3.h>

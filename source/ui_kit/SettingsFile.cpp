@@ -11,7 +11,7 @@
  #include <unistd.h>
 #endif
 
-#include "XmlCheck.h"
+#include "platform/XmlCheck.h"
 
 namespace vantle::ui
 {

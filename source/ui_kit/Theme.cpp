@@ -2,7 +2,7 @@
 
 #include <BinaryData.h>
 
-#include "MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>

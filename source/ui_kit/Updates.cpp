@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "MakerAddress.h"
-#include "MakerFolder.h"
+#include "platform/MakerFolder.h"
 #include "WebFeedFetcher.h"
 
 #ifndef KESTRUNE_VERSION

@@ -7,7 +7,7 @@
 
 #include "ui_kit/SettingsFile.h"
 #include "ui_kit/Theme.h"
-#include "ui_kit/XmlCheck.h"
+#include "platform/XmlCheck.h"
 
 namespace
 {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (const auto& [key, value] : *values)
     {
-        check (key.isNotEmpty() && vantle::ui::isUtf8 (bytesOf (key)) && vantle::ui::isUtf8 (bytesOf (value)));
+        check (key.isNotEmpty() && vantle::isUtf8 (bytesOf (key)) && vantle::isUtf8 (bytesOf (value)));
         (void) vantle::ui::parseStoredColour (value);
     }
 

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "KitTestSupport.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 #include "ui_kit/Theme.h"
 
 using namespace vantle::ui;
