@@ -6,6 +6,14 @@
 namespace
 {
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+struct Bands
+{
+    const float* b0;
+    const float* b1;
+    const float* b2;
+};
+inline Bands bandsOf (const float* const bands[3]) noexcept { return { bands[0], bands[1], bands[2] }; }
 } // namespace
 
 void OutputStage::prepare (double sampleRate) noexcept
@@ -43,12 +51,8 @@ void OutputStage::process (const float* const bandsLeft[3], const float* const b
         && processSettled (bandsLeft, bandsRight, outLeft, outRight, numSamples))
         return;
 
-    const float* const l0 = bandsLeft[0];
-    const float* const l1 = bandsLeft[1];
-    const float* const l2 = bandsLeft[2];
-    const float* const r0 = bandsRight[0];
-    const float* const r1 = bandsRight[1];
-    const float* const r2 = bandsRight[2];
+    const auto [l0, l1, l2] = bandsOf (bandsLeft);
+    const auto [r0, r1, r2] = bandsOf (bandsRight);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -90,12 +94,8 @@ void OutputStage::process (const float* const bandsLeft[3], const float* const b
 bool OutputStage::processSettled (const float* const bandsLeft[3], const float* const bandsRight[3], float* outLeft,
                                   float* outRight, int numSamples) noexcept
 {
-    const float* const l0 = bandsLeft[0];
-    const float* const l1 = bandsLeft[1];
-    const float* const l2 = bandsLeft[2];
-    const float* const r0 = bandsRight[0];
-    const float* const r1 = bandsRight[1];
-    const float* const r2 = bandsRight[2];
+    const auto [l0, l1, l2] = bandsOf (bandsLeft);
+    const auto [r0, r1, r2] = bandsOf (bandsRight);
     const float g = volumeGain;
 
     // The right side is worked out even for a mono bus, as in the full loop: it keeps the blocker's
