@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
-#include "ui_kit/PatchFile.h"
+#include "ui_kit/PresetStore.h"
 
 // Patch files a store must refuse quickly and leave as they are, shared by the kit's store and
 // the product's; each is built from a patch the store would load, so that only the damage
@@ -91,6 +91,16 @@ inline std::vector<DamagedPatch> damagedPatches()
         { "a link to /dev/zero", [linkTo] (const juce::File& f, const std::string&) { ASSERT_TRUE (linkTo (f, "/dev/zero")); } },
         { "a folder named like a patch", [] (const juce::File& f, const std::string&) { ASSERT_TRUE (f.createDirectory()); } },
     };
+}
+
+// Empties the store's patches folder and puts the damaged patch "bad" in it.
+inline juce::File writeDamaged (vantle::ui::PresetStore& store, const DamagedPatch& damage, const std::string& good)
+{
+    store.folder().deleteRecursively();
+    store.folder().createDirectory();
+    const auto file = store.fileFor ("bad");
+    damage.make (file, good);
+    return file;
 }
 
 // What a load must leave alone: the entry's kind and time, and a regular file's bytes.

@@ -353,10 +353,7 @@ TEST_F (StoreTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
     for (const auto& c : kit_test::damagedPatches())
     {
         SCOPED_TRACE (c.what);
-        store.folder().deleteRecursively();
-        store.folder().createDirectory();
-        const auto file = store.fileFor ("bad");
-        c.make (file, good);
+        const auto file = kit_test::writeDamaged (store, c, good);
         proc.setPlain ("gain", 2.0f);
         proc.setPlain ("on", 0.0f);
         store.setCurrent ("kept");

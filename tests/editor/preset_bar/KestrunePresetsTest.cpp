@@ -281,10 +281,7 @@ TEST_F (PresetsTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
     for (const auto& c : kit_test::damagedPatches())
     {
         SCOPED_TRACE (c.what);
-        presets.folder().deleteRecursively();
-        presets.folder().createDirectory();
-        const auto file = presets.fileFor ("bad");
-        c.make (file, good);
+        const auto file = kit_test::writeDamaged (presets, c, good);
         model.resetAllParams();
         model.setFxType (0, 0, fxSaturation);
         set ("volume", -6.0f);
