@@ -87,8 +87,8 @@ std::unique_ptr<PatchStream> openPatchFileStream (const juce::File& temporary)
 
 bool isPatchText (std::string_view bytes)
 {
-    return ! bytes.empty() && bytes.size() <= (size_t) maxPatchFileBytes && bytes.find ('\0') == std::string_view::npos && isUtf8 (bytes)
-        && isSafeXml (bytes, maxPatchDepth);
+    return ! bytes.empty() && bytes.size() <= (size_t) maxPatchFileBytes
+        && bytes.find ('\0') == std::string_view::npos && isUtf8 (bytes) && isSafeXml (bytes, maxPatchDepth);
 }
 
 std::optional<juce::MemoryBlock> readPatchFile (const juce::File& file)
