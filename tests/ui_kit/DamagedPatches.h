@@ -115,8 +115,9 @@ struct FileStamp
         mode = info.st_mode;
         seconds = info.st_mtim.tv_sec;
         nanoseconds = info.st_mtim.tv_nsec;
-        if (S_ISREG (info.st_mode))
-            file.loadFileAsData (bytes);
+        juce::MemoryBlock data;
+        if (S_ISREG (info.st_mode) && file.loadFileAsData (data) && ! data.isEmpty())
+            bytes.assign (static_cast<const char*> (data.getData()), data.getSize());
     }
 
     bool operator== (const FileStamp& other) const
@@ -127,7 +128,7 @@ struct FileStamp
     mode_t mode = 0;
     time_t seconds = 0;
     long nanoseconds = 0;
-    juce::MemoryBlock bytes;
+    std::string bytes;
 };
 
 // Runs a load on this thread while a watchdog waits for it with a generous deadline. A load that

@@ -369,10 +369,9 @@ TEST_F (StoreTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
         EXPECT_EQ (store.current(), "kept");
 
         // the same bytes as text, held in a String whatever they are
-        if (! before.bytes.isEmpty())
+        if (! before.bytes.empty())
         {
-            EXPECT_FALSE (store.loadText ("bad", juce::String::fromUTF8 (static_cast<const char*> (before.bytes.getData()),
-                                                                        (int) before.bytes.getSize())));
+            EXPECT_FALSE (store.loadText ("bad", juce::String::fromUTF8 (before.bytes.data(), (int) before.bytes.size())));
             EXPECT_EQ (proc.apvts.copyState().toXmlString(), state);
             EXPECT_EQ (store.current(), "kept");
         }

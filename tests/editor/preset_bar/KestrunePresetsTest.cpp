@@ -299,10 +299,9 @@ TEST_F (PresetsTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
         EXPECT_EQ (loaded, 0);
 
         // the same bytes as text, held in a String whatever they are
-        if (! before.bytes.isEmpty())
+        if (! before.bytes.empty())
         {
-            EXPECT_FALSE (presets.loadText ("bad", juce::String::fromUTF8 (static_cast<const char*> (before.bytes.getData()),
-                                                                          (int) before.bytes.getSize())));
+            EXPECT_FALSE (presets.loadText ("bad", juce::String::fromUTF8 (before.bytes.data(), (int) before.bytes.size())));
             EXPECT_EQ (stateNow(), state);
             EXPECT_EQ (loaded, 0);
         }
