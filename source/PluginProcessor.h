@@ -150,6 +150,9 @@ public:
 
     // Message thread: loads catalogue entry index into a slot's convolution, off the audio thread.
     void loadConvIR (int band, int slot, int index, float decay, bool reverse);
+    // Message thread: loads a user's WAV into a slot's convolution; false when it was refused,
+    // and the slot keeps what it had.
+    bool loadUserIR (int band, int slot, const juce::File& file);
     // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
     void loadConvIRFromParams (int band, int slot);
     // Any thread: asks for the slot's response to be loaded from its parameters on the message
@@ -304,6 +307,11 @@ private:
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
     int glidedSlope (const ParamRef& slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
+    // The pieces of a restore, in their order; each takes what the document has of it.
+    void restoreParameters (const juce::XmlElement& treeElement);
+    void restoreSlotTypes (const juce::XmlElement* slotsElement);
+    void restoreAssignments (const juce::XmlElement* lfosElement);
+    void moveFifthSlotEffects (bool (&responseLoaded)[params::numBands][params::numSlots]);
     // The signal path of one sub-block, in its order.
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
     struct Sidechain
