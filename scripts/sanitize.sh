@@ -16,7 +16,7 @@ echo "== sanitizer build and tests"
 # replaced from their own clicks, the display's ring reading, and the update check's reading of
 # the feed and its cache, hostile bodies included; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:EqDisplayTest.RingReading:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:EqDisplayTest.RingReading:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*:StoreTest.Damaged*:PresetsTest.Damaged*'
 
 # Slot edits, restores, parameter changes and preparation from several threads while audio plays,
 # under ThreadSanitizer: a race in the project's code stops the run.
@@ -33,6 +33,7 @@ if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
     "kestrune_wav_fuzz corpus-wav 30"
     "kestrune_updates_fuzz corpus-updates 30"
     "kestrune_settings_fuzz corpus-settings 30"
+    "kestrune_patch_fuzz corpus-patch 30"
   )
   targets=()
   for f in "${fuzzers[@]}"; do targets+=("${f%% *}"); done

@@ -1,5 +1,12 @@
 #include "ui_kit/PatchFile.h"
 
+#include "platform/XmlCheck.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vantle::ui
 {
 namespace
@@ -25,6 +32,52 @@ public:
 private:
     juce::FileOutputStream stream;
 };
+
+// Reads at most limit + 1 bytes of a regular file; nothing for anything else.
+std::optional<juce::MemoryBlock> readRegularFile (const char* path, size_t limit)
+{
+    // The kind first, so that a FIFO or a device is never opened; stat follows links, so a
+    // link counts as what it leads to.
+    struct stat info {};
+    if (::stat (path, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size <= 0 || (size_t) info.st_size > limit)
+        return {};
+
+    // Should the path have become a FIFO since, the open still returns at once; what was
+    // opened is checked again.
+    const int fd = ::open (path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    const juce::ScopeGuard closeFile { [fd] { ::close (fd); } };
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size <= 0 || (size_t) info.st_size > limit)
+        return {};
+
+    // A file may hold more than its reported size (it grew, or the file system guesses);
+    // one byte over the limit is enough to refuse it.
+    juce::MemoryBlock data ((size_t) info.st_size + 1);
+    size_t used = 0;
+    for (;;)
+    {
+        if (used == data.getSize())
+        {
+            if (used > limit)
+                return {};
+            data.setSize (std::min (used * 2, limit + 1));
+        }
+
+        const auto n = ::read (fd, static_cast<char*> (data.getData()) + used, data.getSize() - used);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return {};
+        if (n == 0)
+            break;
+        used += (size_t) n;
+    }
+
+    data.setSize (used);
+    return data;
+}
 } // namespace
 
 std::unique_ptr<PatchStream> openPatchFileStream (const juce::File& temporary)
@@ -32,48 +85,21 @@ std::unique_ptr<PatchStream> openPatchFileStream (const juce::File& temporary)
     return std::make_unique<FilePatchStream> (temporary);
 }
 
-bool isShallowXml (const juce::String& text)
+bool isPatchText (std::string_view bytes)
 {
-    // A state document is three levels deep.
-    constexpr int maxNesting = 16;
-    int depth = 0;
-    auto p = text.getCharPointer();
+    return ! bytes.empty() && bytes.size() <= (size_t) maxPatchFileBytes
+        && bytes.find ('\0') == std::string_view::npos && isUtf8 (bytes) && isSafeXml (bytes, maxPatchDepth);
+}
 
-    while (! p.isEmpty())
-    {
-        if (p.getAndAdvance() != '<')
-            continue;
+std::optional<juce::MemoryBlock> readPatchFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
 
-        const auto kind = *p;
-        if (kind == '/')
-            --depth;
-        else if (kind != '?' && kind != '!' && ++depth > maxNesting)
-            return false;
-
-        // To the end of the tag, past quoted values; "/>" closes what it opened.
-        juce::juce_wchar quote = 0, previous = 0;
-        while (! p.isEmpty())
-        {
-            const auto c = p.getAndAdvance();
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (previous == '/' && kind != '/' && kind != '?' && kind != '!')
-                    --depth;
-                break;
-            }
-            previous = c;
-        }
-    }
-    return true;
+    auto data = readRegularFile (file.getFullPathName().toRawUTF8(), (size_t) maxPatchFileBytes);
+    if (! data || ! isPatchText ({ static_cast<const char*> (data->getData()), data->getSize() }))
+        return {};
+    return data;
 }
 
 bool writePatchFile (const juce::File& target, const void* data, size_t size, const PatchStreamOpener& open)

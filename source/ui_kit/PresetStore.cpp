@@ -205,10 +205,11 @@ void PresetStore::loadInit()
 bool PresetStore::load (const juce::String& name)
 {
     const auto file = fileFor (name);
-    if (! isInsideFolder (file) || ! file.existsAsFile() || file.getSize() > maxPatchFileBytes)
+    if (! isInsideFolder (file))
         return false;
 
-    if (! loadText (name, file.loadFileAsString()))
+    const auto data = readPatchFile (file);
+    if (! data || ! loadText (name, juce::String::fromUTF8 (static_cast<const char*> (data->getData()), (int) data->getSize())))
         return false;
     rememberFile (file);
     return true;
@@ -216,7 +217,9 @@ bool PresetStore::load (const juce::String& name)
 
 bool PresetStore::loadText (const juce::String& name, const juce::String& text)
 {
-    if (text.isEmpty() || ! isShallowXml (text))
+    // Only the bytes up to the terminator: a String made of invalid UTF-8 is read past its end
+    // by anything that decodes it.
+    if (! isPatchText (text.toRawUTF8()))
         return false;
 
     const auto xml = juce::XmlDocument::parse (text);

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "ui_kit/DamagedPatches.h"
 #include "ui_kit/Motion.h"
 #include "ui_kit/TinyProcessor.h"
 
@@ -338,6 +339,43 @@ TEST_F (StoreTest, BadFilesAreRefusedAndChangeNothing)
         EXPECT_EQ (store.current(), "kept");
     }
     EXPECT_FALSE (store.load ("missing"));
+}
+
+TEST_F (StoreTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
+{
+    const std::string good = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                             "<STATE><PARAM id=\"gain\" value=\"9\"/><PARAM id=\"on\" value=\"1\"/></STATE>\r\n";
+    store.folder().createDirectory();
+    kit_test::writeBytes (store.fileFor ("good"), good);
+    ASSERT_TRUE (store.load ("good"));
+    ASSERT_FLOAT_EQ (proc.plain ("gain"), 9.0f);
+
+    for (const auto& c : kit_test::damagedPatches())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = kit_test::writeDamaged (store, c, good);
+        proc.setPlain ("gain", 2.0f);
+        proc.setPlain ("on", 0.0f);
+        store.setCurrent ("kept");
+        const auto state = proc.apvts.copyState().toXmlString();
+        const kit_test::FileStamp before (file);
+
+        // as the patch menu loads it
+        bool loaded = true;
+        EXPECT_TRUE (kit_test::endsOnItsOwn (file, [&] { store.morph ([&] { loaded = store.load ("bad"); }); }));
+        EXPECT_FALSE (loaded);
+        EXPECT_EQ (proc.apvts.copyState().toXmlString(), state);
+        EXPECT_TRUE (kit_test::FileStamp (file) == before);
+        EXPECT_EQ (store.current(), "kept");
+
+        // the same bytes as text, held in a String whatever they are
+        if (! before.bytes.empty())
+        {
+            EXPECT_FALSE (store.loadText ("bad", juce::String::fromUTF8 (before.bytes.data(), (int) before.bytes.size())));
+            EXPECT_EQ (proc.apvts.copyState().toXmlString(), state);
+            EXPECT_EQ (store.current(), "kept");
+        }
+    }
 }
 
 //==============================================================================

@@ -41,17 +41,11 @@ void KestrunePresets::loadInit()
 bool KestrunePresets::load (const juce::String& name)
 {
     const auto file = fileFor (name);
-    // The size is checked before reading: a state document is never larger.
-    if (! isInsideFolder (file) || ! file.existsAsFile() || file.getSize() <= 0
-        || file.getSize() > vantle::ui::maxPatchFileBytes)
+    if (! isInsideFolder (file))
         return false;
 
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || data.isEmpty()
-        || ! vantle::ui::isShallowXml (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize())))
-        return false;
-
-    if (! restoreKeepingScale (data.getData(), (int) data.getSize()))
+    const auto data = vantle::ui::readPatchFile (file);
+    if (! data || ! restoreKeepingScale (data->getData(), (int) data->getSize()))
         return false;
 
     setCurrent (name);
@@ -63,10 +57,9 @@ bool KestrunePresets::load (const juce::String& name)
 
 bool KestrunePresets::loadText (const juce::String& name, const juce::String& text)
 {
-    if (text.isEmpty() || ! vantle::ui::isShallowXml (text))
-        return false;
-
-    if (! restoreKeepingScale (text.toRawUTF8(), (int) text.getNumBytesAsUTF8()))
+    // The bytes up to the terminator, never decoded before they are known to be UTF-8.
+    const std::string_view bytes (text.toRawUTF8());
+    if (! vantle::ui::isPatchText (bytes) || ! restoreKeepingScale (bytes.data(), (int) bytes.size()))
         return false;
 
     setCurrent (name);

@@ -5,6 +5,7 @@
 #include "editor/preset_bar/KestrunePresets.h"
 #include "processor/ProcessorFixture.h"
 #include "platform/MakerFolder.h"
+#include "ui_kit/DamagedPatches.h"
 
 namespace
 {
@@ -254,5 +255,55 @@ TEST_F (PresetsTest, KyotoPlaysAFinishedSound)
         EXPECT_TRUE (std::all_of (channel->begin(), channel->end(), [] (float x) { return std::isfinite (x); }));
         EXPECT_GT (level, -30.0);                              // not silent
         EXPECT_LT (testing_support::peak (*channel), 0.95f);   // under the limiter's ceiling, never clipped
+    }
+}
+
+TEST_F (PresetsTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
+{
+    auto stateNow = [this] {
+        juce::MemoryBlock block;
+        proc.getStateInformation (block);
+        return block;
+    };
+
+    model.setFxType (1, 2, fxReverb);
+    set ("volume", -20.0f);
+    const auto goodBlock = stateNow();
+    const std::string good (static_cast<const char*> (goodBlock.getData()), goodBlock.getSize());
+
+    presets.folder().createDirectory();
+    kit_test::writeBytes (presets.fileFor ("good"), good);
+    model.resetAllParams();
+    ASSERT_TRUE (presets.load ("good"));
+    ASSERT_EQ (model.getFxType (1, 2), fxReverb);
+    loaded = 0;
+
+    for (const auto& c : kit_test::damagedPatches())
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = kit_test::writeDamaged (presets, c, good);
+        model.resetAllParams();
+        model.setFxType (0, 0, fxSaturation);
+        set ("volume", -6.0f);
+        presets.setCurrent ("kept");
+        const auto state = stateNow();
+        const kit_test::FileStamp before (file);
+
+        // as the patch menu loads it
+        bool result = true;
+        EXPECT_TRUE (kit_test::endsOnItsOwn (file, [&] { presets.morph ([&] { result = presets.load ("bad"); }); }));
+        EXPECT_FALSE (result);
+        EXPECT_EQ (stateNow(), state);
+        EXPECT_TRUE (kit_test::FileStamp (file) == before);
+        EXPECT_EQ (presets.current(), "kept");
+        EXPECT_EQ (loaded, 0);
+
+        // the same bytes as text, held in a String whatever they are
+        if (! before.bytes.empty())
+        {
+            EXPECT_FALSE (presets.loadText ("bad", juce::String::fromUTF8 (before.bytes.data(), (int) before.bytes.size())));
+            EXPECT_EQ (stateNow(), state);
+            EXPECT_EQ (loaded, 0);
+        }
     }
 }
