@@ -17,6 +17,46 @@ constexpr int shortIrLength = 22363;
 constexpr int splitIrLength = 86040;
 constexpr int splitIrLengthAt44k = 79049;
 
+// Plays noise through the processor on an audio thread of its own until stopped, and tells
+// whether every sample came out finite.
+class PlayingThread
+{
+public:
+    PlayingThread (MultibandFXProcessor& processor, std::uint32_t seed)
+        : audio ([this, &processor, seed] {
+              juce::AudioBuffer<float> buffer (2, 256);
+              juce::MidiBuffer midi;
+              const auto in = noise (256, 0.3f, seed);
+              while (running.load())
+              {
+                  buffer.copyFrom (0, 0, in.data(), 256);
+                  buffer.copyFrom (1, 0, in.data(), 256);
+                  processor.processBlock (buffer, midi);
+                  for (int i = 0; i < 256; ++i)
+                      if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
+                          finite = false;
+              }
+          })
+    {
+    }
+
+    // Stops the thread; true when everything it heard was finite.
+    bool stop()
+    {
+        running = false;
+        if (audio.joinable())
+            audio.join();
+        return finite.load();
+    }
+
+    ~PlayingThread() { stop(); }
+
+private:
+    std::atomic<bool> running { true };
+    std::atomic<bool> finite { true };
+    std::thread audio;
+};
+
 ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].conv; }
 
 // Only the slots holding the convolution keep its engine, and only once the rate is known.
@@ -174,22 +214,7 @@ TEST (ConvolutionSlot, ProcessingAllocatesNothingWhileResponsesLoadAndPlay)
 TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
 {
     auto p = makePrepared (48000.0, 256);
-    std::atomic<bool> running { true };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        const auto in = noise (256, 0.3f, 9);
-        while (running.load())
-        {
-            buffer.copyFrom (0, 0, in.data(), 256);
-            buffer.copyFrom (1, 0, in.data(), 256);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (0, i)))
-                    finite = false;
-        }
-    });
+    PlayingThread audio (*p, 9);
 
     for (int step = 0; step < 60; ++step)
     {
@@ -201,10 +226,9 @@ TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
         if (step % 10 == 9)
             p->setFxType (band, slot, fxNone);
     }
-    running = false;
-    audio.join();
+    const bool finite = audio.stop();
 
-    EXPECT_TRUE (finite.load());
+    EXPECT_TRUE (finite);
     expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
 }
 
@@ -215,22 +239,7 @@ TEST (ConvolutionSlot, HostPreparesWhileTheEditorEditsAndLoads)
 {
     auto p = makePrepared (48000.0, 256);
     p->setNonRealtime (false);
-    std::atomic<bool> running { true };
-    std::atomic<bool> finite { true };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        const auto in = noise (256, 0.3f, 9);
-        while (running.load())
-        {
-            buffer.copyFrom (0, 0, in.data(), 256);
-            buffer.copyFrom (1, 0, in.data(), 256);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
-                    finite = false;
-        }
-    });
+    PlayingThread audio (*p, 9);
     std::thread host ([&] {
         const double rates[] { 44100.0, 48000.0, 96000.0 };
         const int blocks[] { 64, 256, 512 };
@@ -249,10 +258,9 @@ TEST (ConvolutionSlot, HostPreparesWhileTheEditorEditsAndLoads)
             p->setFxType (band, slot, fxNone);
     }
     host.join();
-    running = false;
-    audio.join();
+    const bool finite = audio.stop();
 
-    EXPECT_TRUE (finite.load());
+    EXPECT_TRUE (finite);
     expectEnginesOnlyInConvolutionSlots (*p, "after the edits");
 }
 
@@ -404,21 +412,7 @@ TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
     const auto withDelay = saveText (*p);
     p->setNonRealtime (false);
 
-    std::atomic<bool> running { true }, finite { true };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-        const auto in = noise (256, 0.3f, 5);
-        while (running.load())
-        {
-            buffer.copyFrom (0, 0, in.data(), 256);
-            buffer.copyFrom (1, 0, in.data(), 256);
-            p->processBlock (buffer, midi);
-            for (int i = 0; i < 256; ++i)
-                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
-                    finite = false;
-        }
-    });
+    PlayingThread audio (*p, 5);
     std::thread host ([&] {
         for (int i = 0; i < 24; ++i)
             restore (*p, i % 2 == 0 ? withConvolution : withDelay);
@@ -427,10 +421,9 @@ TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
     for (int i = 0; i < 24; ++i)
         p->loadUserIR (0, 0, file);
     host.join();
-    running = false;
-    audio.join();
+    const bool finite = audio.stop();
     file.deleteFile();
 
-    EXPECT_TRUE (finite.load());
+    EXPECT_TRUE (finite);
     expectEnginesOnlyInConvolutionSlots (*p, "after the loads");
 }

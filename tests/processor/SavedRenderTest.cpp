@@ -181,6 +181,6 @@ TEST_P (SavedRender, SoundsAsItDid)
 }
 
 INSTANTIATE_TEST_SUITE_P (Documents, SavedRender, ::testing::ValuesIn (recipes),
-                          [] (const auto& info) {
-                              return juce::String (info.param.name).replaceCharacter ('-', '_').toStdString();
+                          [] (const auto& testCase) {
+                              return juce::String (testCase.param.name).replaceCharacter ('-', '_').toStdString();
                           });
