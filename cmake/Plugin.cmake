@@ -34,6 +34,7 @@ file(GLOB KESTRUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/FxSlotDSP.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEffect.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ResponseRate.cpp)
 # The platform helpers that the signal code and the kit share; the kit and the editor keep one
 # component per file in folders by feature.

@@ -4,130 +4,72 @@ namespace
 {
 using params::SlotRow;
 
-// The conversions from a parameter's value to its snapshot field. Each also gives the field of a
-// default record from the parameter's default, so that the two can never disagree.
-constexpr float knob (float v, const SlotRow&) noexcept { return v; }
-constexpr float tenth (float v, const SlotRow&) noexcept { return v * 0.1f; }
-constexpr float reverbLength (float v, const SlotRow&) noexcept { return std::max (v * 0.8f, 0.1f); }
-constexpr float chorusDepth (float v, const SlotRow&) noexcept { return v * 2.4f; }
-constexpr bool flag (float v, const SlotRow&) noexcept { return v > 0.5f; }
-// Choice indices are clamped so that no table lookup downstream can leave its table.
-constexpr int nearest (float v, const SlotRow& row) noexcept
+// One snapshot field's read: the row that describes it and where its parameter sits among a
+// slot's references. Grouped by effect type, so that a slot reads only its effect's fields.
+struct FieldRead
 {
-    return std::clamp ((int) (v + 0.5f), (int) row.min, (int) row.max);
-}
-constexpr int roundedAway (float v, const SlotRow& row) noexcept
+    fx::Read read = nullptr;
+    const SlotRow* row = nullptr;
+    int ref = 0;
+    int voice = 0;
+};
+
+constexpr int voiceRowIndex (std::string_view prefix)
 {
-    return std::clamp ((int) (v < 0.0f ? v - 0.5f : v + 0.5f), (int) row.min, (int) row.max);
-}
-// Patterns 1..16 become 0..15.
-constexpr int patternIndex (float v, const SlotRow& row) noexcept
-{
-    return std::clamp ((int) (v - row.min), 0, (int) (row.max - row.min));
+    for (size_t i = 0; i < params::slotVoiceRows.size(); ++i)
+        if (prefix == params::slotVoiceRows[i].prefix)
+            return (int) i;
+    throw std::logic_error ("not a voice prefix");
 }
 
-using params::refIndex;
-using params::voiceRefIndex;
+constexpr int countReads()
+{
+    int n = 0;
+    for (const auto& row : fx::allRows)
+        if (row.read != nullptr)
+            n += row.perVoice ? params::numVoices : 1;
+    return n;
+}
 
-// X (effect, field, prefix, conversion), in the table's order; the effect is the only one that
-// reads the field. "chVoices", "convIR", "convDecay" and "convRev" are not carried: the chorus
-// runs two voices whatever the first says, and the other three only choose the response the
-// loader gives the convolution.
-#define KESTRUNE_SNAPSHOT_FIELDS(X)                                 \
-    X (fxWavefolder, wfGain, wfGain, tenth)                     \
-    X (fxWavefolder, wfFold, wfFold, tenth)                     \
-    X (fxWavefolder, wfMix, wfMix, tenth)                       \
-    X (fxReverb, rvMix, rvMix, tenth)                           \
-    X (fxReverb, rvLen, rvLen, reverbLength)                    \
-    X (fxReverb, rvMod, rvMod, tenth)                           \
-    X (fxReverb, rvMode, rvMode, roundedAway)                   \
-    X (fxChorus, chDetune, chDetune, chorusDepth)               \
-    X (fxChorus, chMix, chMix, tenth)                           \
-    X (fxSaturation, satDrive, satDrive, tenth)                 \
-    X (fxSaturation, satMix, satMix, tenth)                     \
-    X (fxDelay, dlyTime, dlyTime, knob)                         \
-    X (fxDelay, dlyFb, dlyFb, tenth)                            \
-    X (fxDelay, dlyMod, dlyMod, tenth)                          \
-    X (fxDelay, dlyMix, dlyMix, tenth)                          \
-    X (fxDelay, dlyLoop, dlyLoop, flag)                         \
-    X (fxDigital, digRate, digRate, tenth)                      \
-    X (fxDigital, digBits, digBits, tenth)                      \
-    X (fxDigital, digMix, digMix, tenth)                        \
-    X (fxDoubler, dblMix, dblMix, knob)                         \
-    X (fxHarmonizer, harm.harmInterval, harmInterval, knob)     \
-    X (fxHarmonizer, harm.harmDetune, harmDetune, knob)         \
-    X (fxHarmonizer, harm.harmMix, harmMix, knob)               \
-    X (fxHarmonizer, harm.harmMode, harmMode, nearest)          \
-    X (fxStutter, stu.stuRate, stuRate, knob)                   \
-    X (fxStutter, stu.stuPattern, stuPattern, patternIndex)     \
-    X (fxStutter, stu.stuMix, stuMix, knob)                     \
-    X (fxStutter, stu.stuSync, stuSync, flag)                   \
-    X (fxPanner, panRate, panRate, knob)                        \
-    X (fxPanner, panDepth, panDepth, knob)                      \
-    X (fxPanner, panSpread, panSpread, knob)                    \
-    X (fxPanner, panMix, panMix, knob)                          \
-    X (fxPanner, panShape, panShape, nearest)                   \
-    X (fxPanner, panSync, panSync, flag)                        \
-    X (fxCompressor, compThresh, compThresh, knob)              \
-    X (fxCompressor, compRatio, compRatio, knob)                \
-    X (fxCompressor, compGate, compGate, knob)                  \
-    X (fxCompressor, compMakeup, compMakeup, knob)              \
-    X (fxCompressor, compFast, compFast, flag)                  \
-    X (fxSampleDelay, sdelayL, sdelayL, knob)                   \
-    X (fxSampleDelay, sdelayR, sdelayR, knob)                   \
-    X (fxSampleDelay, sdelayMix, sdelayMix, knob)               \
-    X (fxFlanger, flng.flngRate, flngRate, knob)                \
-    X (fxFlanger, flng.flngDepth, flngDepth, knob)              \
-    X (fxFlanger, flng.flngFeedback, flngFeedback, knob)        \
-    X (fxFlanger, flng.flngMix, flngMix, knob)                  \
-    X (fxFlanger, flng.flngShape, flngShape, nearest)           \
-    X (fxFlanger, flng.flngSync, flngSync, flag)                \
-    X (fxPhaser, phs.phsRate, phsRate, knob)                    \
-    X (fxPhaser, phs.phsDepth, phsDepth, knob)                  \
-    X (fxPhaser, phs.phsFeedback, phsFeedback, knob)            \
-    X (fxPhaser, phs.phsMix, phsMix, knob)                      \
-    X (fxPhaser, phs.phsShape, phsShape, nearest)               \
-    X (fxPhaser, phs.phsSync, phsSync, flag)                    \
-    X (fxPhaser, phs.phsManual, phsManual, flag)                \
-    X (fxGranular, gran.granSize, granSize, knob)               \
-    X (fxGranular, gran.granScatter, granScatter, knob)         \
-    X (fxGranular, gran.granPitch, granPitch, knob)             \
-    X (fxGranular, gran.granMix, granMix, knob)                 \
-    X (fxGranular, gran.granFreeze, granFreeze, flag)           \
-    X (fxGranular, gran.granChordMode, granChordMode, nearest)  \
-    X (fxConvolution, convWidth, convWidth, knob)               \
-    X (fxConvolution, convMix, convMix, knob)                   \
-    X (fxEnvelope, envAttack, envAttack, knob)                  \
-    X (fxEnvelope, envSustain, envSustain, knob)                \
-    X (fxEnvelope, envMix, envMix, knob)
+struct FieldReads
+{
+    std::array<FieldRead, countReads()> reads {};
+    std::array<int, numFxTypes + 1> begin {};   // a type's reads are begin[type] .. begin[type + 1]
+};
 
-// One row per prefix, looked up once; a prefix named twice would define its row twice.
-#define KESTRUNE_ROW(effect, field, prefix, conversion)                      \
-    constexpr const SlotRow& prefix##Row = params::slotRow (#prefix);    \
-    constexpr int prefix##Ref = refIndex (#prefix);
-KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_ROW)
-#undef KESTRUNE_ROW
-
-#define KESTRUNE_COUNT(effect, field, prefix, conversion) +1
-constexpr int carriedPrefixes = 0 KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_COUNT);
-#undef KESTRUNE_COUNT
-// Every prefix but the voices' and the four not carried.
-static_assert (carriedPrefixes == (int) (std::size (params::slotHeadRows) + std::size (params::slotTailRows)) - 4);
+constexpr FieldReads fieldReads = [] {
+    FieldReads f;
+    int n = 0;
+    for (int t = 0; t < numFxTypes; ++t)
+    {
+        f.begin[(size_t) t] = n;
+        if (const auto* d = fx::describe (t))
+        {
+            for (const auto& row : d->rows)
+            {
+                if (row.read == nullptr)
+                    continue;
+                if (row.perVoice)
+                    for (int v = 0; v < params::numVoices; ++v)
+                        f.reads[(size_t) n++] = { row.read, &row, params::voiceRefIndex (v, voiceRowIndex (row.prefix)), v };
+                else
+                    f.reads[(size_t) n++] = { row.read, &row, params::refIndex (row.prefix), 0 };
+            }
+        }
+    }
+    f.begin[(size_t) numFxTypes] = n;
+    return f;
+}();
 
 // A default record is what the snapshot makes of default parameters.
-constexpr FxParams defaultRecord {};
-#define KESTRUNE_CHECK(effect, field, prefix, conversion)                                             \
-    static_assert (defaultRecord.field == conversion (prefix##Row.def, prefix##Row),           \
-                   "the default record's " #field " is not its parameter's default");
-KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_CHECK)
-#undef KESTRUNE_CHECK
-
-constexpr const SlotRow& dblGainRow = params::slotRow ("dblGain");
-constexpr const SlotRow& dblPanRow = params::slotRow ("dblPan");
-constexpr const SlotRow& dblDetRow = params::slotRow ("dblDet");
-static_assert (defaultRecord.dblGain[0] == dblGainRow.def && defaultRecord.dblGain[3] == dblGainRow.def);
-static_assert (defaultRecord.dblPan[0] == dblPanRow.def && defaultRecord.dblPan[3] == dblPanRow.def);
-static_assert (defaultRecord.dblDet[0] == dblDetRow.def && defaultRecord.dblDet[3] == dblDetRow.def);
+constexpr bool defaultRecordIsDefaultParameters()
+{
+    FxParams p {};
+    for (const auto& r : fieldReads.reads)
+        r.read (p, r.row->def, r.voice, *r.row);
+    return p == FxParams {};
+}
+static_assert (defaultRecordIsDefaultParameters(), "a default record field is not its parameter's default");
 
 constexpr const params::BandRow& bandLevelRow = params::bandRow ("bandLevel");
 constexpr const params::BandRow& bandMuteRow = params::bandRow ("bandMute");
@@ -157,24 +99,15 @@ ProcessorParams MultibandFXProcessor::readParams() const noexcept
 
             // Only the held effect reads its fields: the others keep the default record, and an
             // empty slot reads nothing. A slot touches a handful of parameters, not all of them.
-            if (fx.type == fxNone)
+            if (! fx::isEffectType (fx.type))
                 continue;
 
             const ParamRef* refs = slotRefs[b][s];
-#define KESTRUNE_READ(effect, field, prefix, conversion)                                       \
-    if (fx.type == effect)                                                                     \
-        fx.field = conversion (mv (refs[prefix##Ref], prefix##Row.def), prefix##Row);
-            KESTRUNE_SNAPSHOT_FIELDS (KESTRUNE_READ)
-#undef KESTRUNE_READ
-
-            if (fx.type == fxDoubler)
+            const int end = fieldReads.begin[(size_t) fx.type + 1];
+            for (int i = fieldReads.begin[(size_t) fx.type]; i < end; ++i)
             {
-                for (int v = 0; v < params::numVoices; ++v)
-                {
-                    fx.dblGain[(size_t) v] = mv (refs[voiceRefIndex (v, 0)], dblGainRow.def);
-                    fx.dblPan[(size_t) v] = mv (refs[voiceRefIndex (v, 1)], dblPanRow.def);
-                    fx.dblDet[(size_t) v] = mv (refs[voiceRefIndex (v, 2)], dblDetRow.def);
-                }
+                const auto& r = fieldReads.reads[(size_t) i];
+                r.read (fx, mv (refs[r.ref], r.row->def), r.voice, *r.row);
             }
         }
     }

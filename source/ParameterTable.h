@@ -1,124 +1,76 @@
 #pragma once
 
+#include <array>
 #include <atomic>
-#include <span>
 #include <stdexcept>
 #include <string_view>
 
-// Every parameter of the plug-in, declared once. The layout, the pointer cache,
-// the snapshot and the tests all read these tables; the order is the host's
-// parameter order and never changes.
+#include "dsp/EffectCatalogue.h"
+
+// Every parameter of the plug-in, declared once (a slot's, by the effects that read them). The
+// layout, the pointer cache, the snapshot and the tests all read these tables; the order is the
+// host's parameter order and never changes.
 namespace params
 {
-enum class Kind { knob, floating, integer, boolean };
-
-// How a value change reaches the sound: plain values are smoothed when continuous and read
-// directly otherwise; switched ones change only under the output's short fade.
-enum class Change { plain, switched };
-
-struct SlotRow
-{
-    const char* prefix;
-    Kind kind;
-    float min, max, def;
-    Change change;
-};
-
-// X (prefix, kind, min, max, default, change). A knob is 0..10 with a 0.001 step. Everything
-// that needs a per-slot parameter's facts (layout, pointer tables, glide, snapshot fallbacks,
-// the record's defaults, slot swaps, editor panels) reads them from here.
-#define KESTRUNE_SLOT_PARAMS_HEAD(X)                    \
-    X (wfGain, knob, 0, 10, 0, plain)                   \
-    X (wfFold, knob, 0, 10, 0, plain)                   \
-    X (wfMix, knob, 0, 10, 0, plain)                    \
-    X (rvMix, knob, 0, 10, 0, plain)                    \
-    X (rvLen, knob, 0, 10, 0, plain)                    \
-    X (rvMod, knob, 0, 10, 0, plain)                    \
-    X (rvMode, floating, 0, 2, 0, switched)             \
-    X (chVoices, integer, 1, 8, 1, switched)            \
-    X (chDetune, knob, 0, 10, 0, plain)                 \
-    X (chMix, knob, 0, 10, 0, plain)                    \
-    X (satDrive, knob, 0, 10, 0, plain)                 \
-    X (satMix, knob, 0, 10, 0, plain)                   \
-    X (dlyTime, knob, 0, 10, 0, plain)                  \
-    X (dlyFb, knob, 0, 10, 0, plain)                    \
-    X (dlyMod, knob, 0, 10, 0, plain)                   \
-    X (dlyMix, knob, 0, 10, 0, plain)                   \
-    X (dlyLoop, boolean, 0, 1, 0, plain)                \
-    X (digRate, knob, 0, 10, 0, plain)                  \
-    X (digBits, knob, 0, 10, 0, plain)                  \
-    X (digMix, knob, 0, 10, 0, plain)
-
-// The doubler's four voices sit between the head and the tail, voice by voice.
-#define KESTRUNE_SLOT_VOICE_PARAMS(X)                   \
-    X (dblGain, knob, 0, 10, 0, plain)                  \
-    X (dblPan, knob, 0, 10, 5, plain)                   \
-    X (dblDet, knob, 0, 10, 5, plain)
-
-#define KESTRUNE_SLOT_PARAMS_TAIL(X)                    \
-    X (dblMix, knob, 0, 10, 5, plain)                   \
-    X (harmInterval, floating, 0, 24, 12, plain)        \
-    X (harmDetune, knob, 0, 10, 5, plain)               \
-    X (harmMix, knob, 0, 10, 5, plain)                  \
-    X (harmMode, integer, 0, 7, 0, switched)            \
-    X (stuRate, knob, 0, 10, 5, plain)                  \
-    X (stuPattern, integer, 1, 16, 1, plain)            \
-    X (stuMix, knob, 0, 10, 5, plain)                   \
-    X (stuSync, boolean, 0, 1, 1, plain)                \
-    X (panRate, knob, 0, 10, 0, plain)                  \
-    X (panDepth, knob, 0, 10, 5, plain)                 \
-    X (panSpread, knob, 0, 10, 5, plain)                \
-    X (panMix, knob, 0, 10, 5, plain)                   \
-    X (panShape, integer, 0, 5, 0, plain)               \
-    X (panSync, boolean, 0, 1, 0, plain)                \
-    X (compThresh, knob, 0, 10, 5, plain)               \
-    X (compRatio, knob, 0, 10, 3, plain)                \
-    X (compGate, knob, 0, 10, 0, plain)                 \
-    X (compMakeup, knob, 0, 10, 5, plain)               \
-    X (compFast, boolean, 0, 1, 0, plain)               \
-    X (sdelayL, knob, 0, 10, 0, plain)                  \
-    X (sdelayR, knob, 0, 10, 0, plain)                  \
-    X (sdelayMix, knob, 0, 10, 10, plain)               \
-    X (flngRate, knob, 0, 10, 0, plain)                 \
-    X (flngDepth, knob, 0, 10, 5, plain)                \
-    X (flngFeedback, knob, 0, 10, 5, plain)             \
-    X (flngMix, knob, 0, 10, 5, plain)                  \
-    X (flngShape, integer, 0, 5, 0, plain)              \
-    X (flngSync, boolean, 0, 1, 0, plain)               \
-    X (phsRate, knob, 0, 10, 0, plain)                  \
-    X (phsDepth, knob, 0, 10, 7, plain)                 \
-    X (phsFeedback, knob, 0, 10, 5, plain)              \
-    X (phsMix, knob, 0, 10, 5, plain)                   \
-    X (phsShape, integer, 0, 5, 0, plain)               \
-    X (phsSync, boolean, 0, 1, 0, plain)                \
-    X (phsManual, boolean, 0, 1, 0, plain)              \
-    X (granSize, knob, 0, 10, 5, plain)                 \
-    X (granScatter, knob, 0, 10, 0, plain)              \
-    X (granPitch, floating, 0, 48, 24, plain)           \
-    X (granMix, knob, 0, 10, 5, plain)                  \
-    X (granFreeze, boolean, 0, 1, 0, plain)             \
-    X (granChordMode, integer, 0, 12, 0, switched)      \
-    X (convIR, integer, 0, 127, 0, plain)               \
-    X (convDecay, knob, 0, 10, 10, plain)               \
-    X (convWidth, knob, 0, 10, 5, plain)                \
-    X (convMix, knob, 0, 10, 5, plain)                  \
-    X (convRev, boolean, 0, 1, 0, switched)             \
-    X (envAttack, knob, 0, 10, 0, plain)                \
-    X (envSustain, knob, 0, 10, 10, plain)              \
-    X (envMix, knob, 0, 10, 0, plain)
-
-#define KESTRUNE_PARAM_ROW(name, kind, min, max, def, change) SlotRow { #name, Kind::kind, min, max, def, Change::change },
-
-inline constexpr SlotRow slotHeadRows[] = { KESTRUNE_SLOT_PARAMS_HEAD (KESTRUNE_PARAM_ROW) };
-inline constexpr SlotRow slotVoiceRows[] = { KESTRUNE_SLOT_VOICE_PARAMS (KESTRUNE_PARAM_ROW) };
-inline constexpr SlotRow slotTailRows[] = { KESTRUNE_SLOT_PARAMS_TAIL (KESTRUNE_PARAM_ROW) };
-
-#undef KESTRUNE_PARAM_ROW
+using fx::Kind;
+using fx::Change;
+using SlotRow = fx::ParamRow;
 
 constexpr int numBands = 3;
 constexpr int numSlots = 5;
 constexpr int numVoices = 4;
 constexpr int numLfos = 6;
+
+namespace detail
+{
+constexpr int firstVoiceRow()
+{
+    for (size_t i = 0; i < fx::allRows.size(); ++i)
+        if (fx::allRows[i].perVoice)
+            return (int) i;
+    return (int) fx::allRows.size();
+}
+
+constexpr int voiceRowCount()
+{
+    int n = 0;
+    for (const auto& row : fx::allRows)
+        n += row.perVoice ? 1 : 0;
+    return n;
+}
+
+template <size_t N>
+constexpr std::array<SlotRow, N> rowsFrom (int first)
+{
+    std::array<SlotRow, N> rows {};
+    for (size_t i = 0; i < N; ++i)
+        rows[i] = fx::allRows[(size_t) first + i];
+    return rows;
+}
+} // namespace detail
+
+// A slot's parameters are the effects' rows in type order, except that the doubler's voice rows
+// come four times, voice by voice, where the first of them stands: head, voices, tail.
+inline constexpr auto slotHeadRows = detail::rowsFrom<(size_t) detail::firstVoiceRow()> (0);
+inline constexpr auto slotVoiceRows = detail::rowsFrom<(size_t) detail::voiceRowCount()> (detail::firstVoiceRow());
+inline constexpr auto slotTailRows = detail::rowsFrom<fx::allRows.size() - slotHeadRows.size() - slotVoiceRows.size()> (
+    detail::firstVoiceRow() + detail::voiceRowCount());
+
+constexpr bool voiceRowsTogether()
+{
+    for (const auto& row : slotHeadRows)
+        if (row.perVoice)
+            return false;
+    for (const auto& row : slotVoiceRows)
+        if (! row.perVoice)
+            return false;
+    for (const auto& row : slotTailRows)
+        if (row.perVoice)
+            return false;
+    return true;
+}
+static_assert (voiceRowsTogether(), "the voice rows stand together");
+
 constexpr int paramsPerSlot = (int) std::size (slotHeadRows) + numVoices * (int) std::size (slotVoiceRows)
                             + (int) std::size (slotTailRows);
 static_assert (paramsPerSlot == 82);
@@ -127,11 +79,9 @@ static_assert (paramsPerSlot == 82);
 // where the answer is needed at compile time.
 constexpr const SlotRow& slotRow (std::string_view prefix)
 {
-    for (const auto rows : { std::span<const SlotRow> (slotHeadRows), std::span<const SlotRow> (slotVoiceRows),
-                              std::span<const SlotRow> (slotTailRows) })
-        for (const auto& row : rows)
-            if (std::string_view (row.prefix) == prefix)
-                return row;
+    for (const auto& row : fx::allRows)
+        if (std::string_view (row.prefix) == prefix)
+            return row;
     throw std::logic_error ("no such slot parameter");
 }
 

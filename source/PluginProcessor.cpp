@@ -143,7 +143,7 @@ void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
     static constexpr float windowMs[] = { 80.0f, 50.0f, 30.0f };
     for (int b = 0; b < params::numBands; ++b)
         for (auto& slot : bands[(size_t) b].slots)
-            slot.harmonizer.setWindowMs (windowMs[b]);
+            slot.effect<HarmonizerEffect>().setWindowMs (windowMs[b]);
 
     for (auto& band : bands)
     {

@@ -265,7 +265,7 @@ StereoSample SampleDelayEngine::process (float left, float right, float sr, cons
 }
 
 //==============================================================================
-void DelayEffect::prepare (float sampleRate)
+void DelayEffect::prepare (float sampleRate, int)
 {
     engine.prepare (sampleRate);
 }
@@ -280,7 +280,7 @@ StereoSample DelayEffect::process (float left, float right, float sampleRate, co
     return engine.process (left, right, sampleRate, p);
 }
 
-void SampleDelayEffect::prepare (float sampleRate)
+void SampleDelayEffect::prepare (float sampleRate, int)
 {
     engine.prepare (sampleRate);
 }

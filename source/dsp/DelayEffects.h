@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // Stereo echo with a smoothed time, a slow time modulation and a low-passed
 // feedback path; its loop mode replays the last delay-length of audio.
@@ -66,7 +66,19 @@ public:
 class DelayEffect
 {
 public:
-    void prepare (float sampleRate);
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("dlyTime", 0).reads (fx::into<&FxParams::dlyTime>).onKnob (0, "time", "delay time"),
+        fx::knob ("dlyFb", 0).reads (fx::into<&FxParams::dlyFb, fx::tenth>)
+            .onKnob (1, "feedback", "how much of the delay feeds back into itself"),
+        fx::knob ("dlyMod", 0).reads (fx::into<&FxParams::dlyMod, fx::tenth>).onKnob (2, "mod", "pitch wobble on the repeats"),
+        fx::knob ("dlyMix", 0).reads (fx::into<&FxParams::dlyMix, fx::tenth>).onKnob (3, "mix", fx::tips::mix),
+        fx::boolean ("dlyLoop", false).reads (fx::into<&FxParams::dlyLoop, fx::flag>).on (fx::Control::toggle),
+    };
+    static constexpr fx::EffectDescription description { .type = fxDelay, .name = "delay", .menuId = 5, .rows = rows,
+                                                         .toggleText = "loop",
+                                                         .toggleTip = "hold what is in the delay and loop it" };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the effect plays: frees the rings; the next prepare builds them again.
     void release() noexcept { engine.release(); }
     bool isReady() const noexcept { return engine.ready; }
@@ -79,7 +91,16 @@ public:
 class SampleDelayEffect
 {
 public:
-    void prepare (float sampleRate);
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("sdelayL", 0).reads (fx::into<&FxParams::sdelayL>)
+            .onKnob (0, "left ms", "delay on the left channel", fx::Format::delay),
+        fx::knob ("sdelayR", 0).reads (fx::into<&FxParams::sdelayR>)
+            .onKnob (1, "right ms", "delay on the right channel", fx::Format::delay),
+        fx::knob ("sdelayMix", 10).reads (fx::into<&FxParams::sdelayMix>).onKnob (2, "mix", fx::tips::mix),
+    };
+    static constexpr fx::EffectDescription description { fxSampleDelay, "sample delay", 12, rows };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the effect plays: frees the rings; the next prepare builds them again.
     void release() noexcept { engine.release(); }
     bool isReady() const noexcept { return engine.ready; }

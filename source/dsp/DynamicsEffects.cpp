@@ -28,7 +28,7 @@ float followerStep (double seconds, float sampleRate) noexcept
 } // namespace
 
 //==============================================================================
-void CompressorEffect::prepare (float) {}
+void CompressorEffect::prepare (float, int) {}
 
 void CompressorEffect::reset()
 {
@@ -97,7 +97,7 @@ StereoSample CompressorEffect::process (float left, float right, float sampleRat
 }
 
 //==============================================================================
-void EnvelopeEffect::prepare (float) {}
+void EnvelopeEffect::prepare (float, int) {}
 
 void EnvelopeEffect::reset()
 {
@@ -189,7 +189,7 @@ StereoSample EnvelopeEffect::process (float left, float right, float sampleRate,
             {
                 envPhase = 0.0f;
                 envFrom = envSustainNow;
-                envStage = envSustainNow > 0.001f ? hold : release;
+                envStage = envSustainNow > 0.001f ? hold : releasing;
                 gain = envSustainNow;
             }
             else
@@ -204,12 +204,12 @@ StereoSample EnvelopeEffect::process (float left, float right, float sampleRate,
             if (! above)
             {
                 envFrom = envSustainNow;
-                envStage = release;
+                envStage = releasing;
                 envPhase = 0.0f;
             }
             break;
 
-        case release:
+        case releasing:
             envPhase += lineStep;
 
             if (envPhase >= 1.0f)

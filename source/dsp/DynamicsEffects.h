@@ -1,12 +1,27 @@
 #pragma once
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // Feed-forward RMS compressor on the mono sum, with a soft downward gate.
-class CompressorEffect
+class CompressorEffect : public fx::NoBuffers
 {
 public:
-    void prepare (float sampleRate);
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("compThresh", 5).reads (fx::into<&FxParams::compThresh>)
+            .onKnob (0, "thresh", "level where compression starts", fx::Format::threshold),
+        fx::knob ("compRatio", 3).reads (fx::into<&FxParams::compRatio>)
+            .onKnob (1, "ratio", "how much the level is reduced above the threshold", fx::Format::ratio),
+        fx::knob ("compGate", 0).reads (fx::into<&FxParams::compGate>)
+            .onKnob (2, "gate", "level below which the band is silenced. 0 is off", fx::Format::gate),
+        fx::knob ("compMakeup", 5).reads (fx::into<&FxParams::compMakeup>)
+            .onKnob (3, "makeup", "gain added after compression", fx::Format::makeup),
+        fx::boolean ("compFast", false).reads (fx::into<&FxParams::compFast, fx::flag>).on (fx::Control::modeSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxCompressor, .name = "compressor", .menuId = 11,
+                                                         .rows = rows, .modeSwitch = fx::SwitchKind::compSpeed,
+                                                         .modeSwitchTip = "how quickly the compressor reacts" };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
@@ -26,10 +41,17 @@ private:
 };
 
 // Attack-decay-sustain-release gain, triggered when the mono sum rises out of silence.
-class EnvelopeEffect
+class EnvelopeEffect : public fx::NoBuffers
 {
 public:
-    void prepare (float sampleRate);
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("envAttack", 0).reads (fx::into<&FxParams::envAttack>).onKnob (0, "attack", "shapes the start of each hit"),
+        fx::knob ("envSustain", 10).reads (fx::into<&FxParams::envSustain>).onKnob (1, "sustain", "shapes the body after each hit"),
+        fx::knob ("envMix", 0).reads (fx::into<&FxParams::envMix>).onKnob (2, "mix", fx::tips::mix),
+    };
+    static constexpr fx::EffectDescription description { fxEnvelope, "envelope", 17, rows };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 
@@ -39,7 +61,7 @@ public:
         attack = 1,
         decay = 2,
         hold = 3,
-        release = 4,
+        releasing = 4,
     };
 
     // Kept across type changes; only sanitised.

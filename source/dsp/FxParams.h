@@ -34,6 +34,8 @@ struct HarmParams
     int harmMode = 0;
     float harmDetune = 5.0f;
     float harmMix = 5.0f;
+
+    constexpr bool operator== (const HarmParams&) const = default;
 };
 
 struct StuParams
@@ -42,6 +44,8 @@ struct StuParams
     float stuRate = 5.0f;
     float stuMix = 5.0f;
     bool stuSync = true;
+
+    constexpr bool operator== (const StuParams&) const = default;
 };
 
 struct FlangerParams
@@ -52,6 +56,8 @@ struct FlangerParams
     float flngMix = 5.0f;
     int flngShape = 0;
     bool flngSync = false;
+
+    constexpr bool operator== (const FlangerParams&) const = default;
 };
 
 struct PhaserParams
@@ -63,6 +69,8 @@ struct PhaserParams
     int phsShape = 0;
     bool phsSync = false;
     bool phsManual = false;
+
+    constexpr bool operator== (const PhaserParams&) const = default;
 };
 
 struct GranularParams
@@ -73,6 +81,8 @@ struct GranularParams
     float granPitch = 24.0f;
     bool granFreeze = false;
     int granChordMode = 0;
+
+    constexpr bool operator== (const GranularParams&) const = default;
 };
 
 // One slot's parameters for one sub-block. Fields marked "knob" arrive unconverted, in knob units.
@@ -115,6 +125,8 @@ struct FxParams
 
     float convWidth = 5.0f, convMix = 5.0f;                          // knob
     float envAttack = 0.0f, envSustain = 10.0f, envMix = 0.0f;       // knob
+
+    constexpr bool operator== (const FxParams&) const = default;
 };
 
 struct BandParams

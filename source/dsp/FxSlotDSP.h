@@ -1,18 +1,24 @@
 #pragma once
 
 #include <atomic>
+#include <tuple>
 
 #include "BandCompressor.h"
 #include "ConvolutionEngine.h"
-#include "DelayEffects.h"
-#include "DynamicsEffects.h"
+#include "EffectCatalogue.h"
 #include "FxParams.h"
-#include "GranularEffect.h"
-#include "ModulationEffects.h"
-#include "PitchEffects.h"
-#include "ReverbEffect.h"
-#include "RhythmicEffects.h"
-#include "WaveshapingEffects.h"
+
+namespace fx
+{
+template <typename>
+struct TupleOf;
+
+template <typename... E>
+struct TupleOf<List<E...>>
+{
+    using type = std::tuple<E...>;
+};
+} // namespace fx
 
 // One effect slot. It keeps every effect's state side by side, but only the effect it holds
 // owns buffers: they are built before the locked type change and freed after it, so a
@@ -52,7 +58,8 @@ public:
     // their draws sample by sample, as they would one sample at a time.
     static bool drawsSharedRandom (int fxType) noexcept
     {
-        return fxType == fxPanner || fxType == fxFlanger || fxType == fxPhaser;
+        const auto* d = fx::describe (fxType);
+        return d != nullptr && d->sharedRandom;
     }
 
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
@@ -68,27 +75,21 @@ public:
 
     bool active = false;
 
-    WavefolderEffect wavefolder;
-    ReverbEffect reverb;
-    ChorusEffect chorus;
-    SaturationEffect saturation;
-    DelayEffect delay;
-    DigitalEffect digital;
-    DoublerEffect doubler;
-    HarmonizerEffect harmonizer;
-    StutterEffect stutter;
-    PannerEffect panner;
-    CompressorEffect compressor;
-    SampleDelayEffect sampleDelay;
-    FlangerEffect flanger;
-    PhaserEffect phaser;
-    GranularEffect granular;
-    ConvolutionEngine conv;
-    EnvelopeEffect envelope;
+    template <typename E>
+    E& effect() noexcept { return std::get<E> (effects); }
+    template <typename E>
+    const E& effect() const noexcept { return std::get<E> (effects); }
 
 private:
-    void prepareEffect (int fxType, float sampleRate, int maximumBlockSize);
     void releaseAllBut (int keptType);
+
+    fx::TupleOf<fx::Effects>::type effects;
+
+public:
+    // The convolution's engine, which the processor runs as a block stage and loads responses into.
+    ConvolutionEngine& conv = effect<ConvolutionEffect>().engine();
+
+private:
 
     std::atomic<int> type { fxNone };
     float preparedRate = 0.0f;

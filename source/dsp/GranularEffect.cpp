@@ -229,7 +229,7 @@ float GranularEngine::process (float x, float sr, const GranularParams& p) noexc
 }
 
 //==============================================================================
-void GranularEffect::prepare (float)
+void GranularEffect::prepare (float, int)
 {
     granularL.prepare();
     granularR.prepare();

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // One channel of the granular cloud: records into a ring and replays it as
 // Hann-windowed grains, transposed and scattered.
@@ -54,7 +54,27 @@ private:
 class GranularEffect
 {
 public:
-    void prepare (float sampleRate);
+    template <auto field, auto convert = fx::asKnob>
+    static constexpr fx::Read grains = fx::intoGroup<&FxParams::gran, field, convert>;
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("granSize", 5).reads (grains<&GranularParams::granSize>).onKnob (0, "size", "grain length", fx::Format::grainSize),
+        fx::knob ("granScatter", 0).reads (grains<&GranularParams::granScatter>)
+            .onKnob (1, "scatter", "how far grains spread in time and pitch"),
+        fx::floating ("granPitch", 0, 48, 24).reads (grains<&GranularParams::granPitch>)
+            .onKnob (2, "pitch", "grain pitch in semitones", fx::Format::grainPitch),
+        fx::knob ("granMix", 5).reads (grains<&GranularParams::granMix>).onKnob (3, "mix", fx::tips::mix),
+        fx::boolean ("granFreeze", false).reads (grains<&GranularParams::granFreeze, fx::flag>).on (fx::Control::toggle),
+        fx::integer ("granChordMode", 0, 12, 0).switched().reads (grains<&GranularParams::granChordMode, fx::nearest>)
+            .on (fx::Control::choice),
+    };
+    static constexpr fx::EffectDescription description { .type = fxGranular, .name = "granular", .menuId = 15, .rows = rows,
+                                                         .choice = fx::Choice::chords,
+                                                         .choiceTip = "tune the grains to a chord shape",
+                                                         .toggleText = "freeze",
+                                                         .toggleTip = "hold the captured sound and keep making grains from it" };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the granular plays: frees the rings; the next prepare builds them again.
     void release() noexcept;
     bool isReady() const noexcept { return granularL.ready && granularR.ready; }

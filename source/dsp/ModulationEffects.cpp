@@ -109,7 +109,7 @@ int ChorusEffect::ringSizeFor (float sampleRate) noexcept
     return vantle::dsp::powerOfTwoRing (std::floor ((double) deepest) + 3.0, ringSize);
 }
 
-void ChorusEffect::prepare (float sampleRate)
+void ChorusEffect::prepare (float sampleRate, int)
 {
     const int size = fullSizeRings ? ringSize : ringSizeFor (sampleRate);
     const bool changedL = vantle::dsp::resizeRing (ringL, size);
@@ -245,7 +245,7 @@ float FlangerEngine::process (float x, float sampleRate, const FlangerParams& pa
     return limit (x * (1.0f - m) + (x + y) * 0.5f * m);
 }
 
-void FlangerEffect::prepare (float sampleRate)
+void FlangerEffect::prepare (float sampleRate, int)
 {
     flangerL.prepare (sampleRate);
     flangerR.prepare (sampleRate);
@@ -335,7 +335,7 @@ float PhaserEngine::process (float x, float sampleRate, const PhaserParams& para
     return limit (x * (1.0f - m) + (x + v) * 0.5f * m);
 }
 
-void PhaserEffect::prepare (float) {}
+void PhaserEffect::prepare (float, int) {}
 
 void PhaserEffect::reset()
 {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // Two slowly swept taps, one per channel; the right sweep runs a quarter cycle
 // ahead and inverted, which widens the image.
@@ -13,8 +13,20 @@ public:
     static constexpr int ringSize = 65536;
     static int ringSizeFor (float sampleRate) noexcept;
 
+    // The sweep reaches twice this many milliseconds.
+    static constexpr float depth (float v, const fx::ParamRow&) noexcept { return v * 2.4f; }
+
+    // "chVoices" is stored and switched, but the chorus runs two voices whatever it says.
+    static constexpr fx::ParamRow rows[] = {
+        fx::integer ("chVoices", 1, 8, 1).switched(),
+        fx::knob ("chDetune", 0).reads (fx::into<&FxParams::chDetune, depth>)
+            .onKnob (0, "spread", "detune between the two chorus voices"),
+        fx::knob ("chMix", 0).reads (fx::into<&FxParams::chMix, fx::tenth>).onKnob (1, "mix", fx::tips::mix),
+    };
+    static constexpr fx::EffectDescription description { fxChorus, "chorus", 2, rows };
+
     // Preparation thread. Reallocates (and clears) the rings only when their length changes.
-    void prepare (float sampleRate);
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the chorus plays: frees the rings; the next prepare builds them again.
     void release() noexcept;
     bool isReady() const noexcept { return ready; }
@@ -77,7 +89,25 @@ public:
 class FlangerEffect
 {
 public:
-    void prepare (float sampleRate);
+    template <auto field, auto convert = fx::asKnob>
+    static constexpr fx::Read flanger = fx::intoGroup<&FxParams::flng, field, convert>;
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("flngRate", 0).reads (flanger<&FlangerParams::flngRate>).onKnob (0, "rate", fx::tips::rate, fx::Format::rate),
+        fx::knob ("flngDepth", 5).reads (flanger<&FlangerParams::flngDepth>).onKnob (1, "depth", fx::tips::depth),
+        fx::knob ("flngFeedback", 5).reads (flanger<&FlangerParams::flngFeedback>)
+            .onKnob (2, "feedback", "how much of the flanged sound feeds back. centre is none", fx::Format::feedback),
+        fx::knob ("flngMix", 5).reads (flanger<&FlangerParams::flngMix>).onKnob (3, "mix", fx::tips::mix),
+        fx::integer ("flngShape", 0, 5, 0).reads (flanger<&FlangerParams::flngShape, fx::nearest>).on (fx::Control::choice),
+        fx::boolean ("flngSync", false).reads (flanger<&FlangerParams::flngSync, fx::flag>).on (fx::Control::modeSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxFlanger, .name = "flanger", .menuId = 13, .rows = rows,
+                                                         .choice = fx::Choice::sweepShapes,
+                                                         .modeSwitch = fx::SwitchKind::freeSync,
+                                                         .modeSwitchTip = fx::tips::sync, .choiceTip = fx::tips::shape,
+                                                         .sharedRandom = true };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the flanger plays: frees the rings; the next prepare builds them again.
     void release() noexcept;
     bool isReady() const noexcept { return flangerL.ready && flangerR.ready; }
@@ -87,10 +117,29 @@ public:
     FlangerEngine flangerL, flangerR;
 };
 
-class PhaserEffect
+class PhaserEffect : public fx::NoBuffers
 {
 public:
-    void prepare (float sampleRate);
+    template <auto field, auto convert = fx::asKnob>
+    static constexpr fx::Read phaser = fx::intoGroup<&FxParams::phs, field, convert>;
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("phsRate", 0).reads (phaser<&PhaserParams::phsRate>).onKnob (0, "rate", fx::tips::rate, fx::Format::phaserRate)
+            .alternative ("freq", "where the notches sit in manual mode"),
+        fx::knob ("phsDepth", 7).reads (phaser<&PhaserParams::phsDepth>).onKnob (1, "depth", fx::tips::depth),
+        fx::knob ("phsFeedback", 5).reads (phaser<&PhaserParams::phsFeedback>).onKnob (2, "resonance", "emphasis at the notches"),
+        fx::knob ("phsMix", 5).reads (phaser<&PhaserParams::phsMix>).onKnob (3, "mix", fx::tips::mix),
+        fx::integer ("phsShape", 0, 5, 0).reads (phaser<&PhaserParams::phsShape, fx::nearest>).on (fx::Control::choice),
+        fx::boolean ("phsSync", false).reads (phaser<&PhaserParams::phsSync, fx::flag>).on (fx::Control::modeSwitch),
+        fx::boolean ("phsManual", false).reads (phaser<&PhaserParams::phsManual, fx::flag>).on (fx::Control::manualSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxPhaser, .name = "phaser", .menuId = 14, .rows = rows,
+                                                         .choice = fx::Choice::sweepShapes,
+                                                         .modeSwitch = fx::SwitchKind::freeSync,
+                                                         .modeSwitchTip = fx::tips::sync, .choiceTip = fx::tips::shape,
+                                                         .sharedRandom = true };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     void reset();
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

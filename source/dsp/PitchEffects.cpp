@@ -28,7 +28,7 @@ int DoublerEffect::ringSizeFor (float sampleRate) noexcept
     return size;
 }
 
-void DoublerEffect::prepare (float sampleRate)
+void DoublerEffect::prepare (float sampleRate, int)
 {
     const auto size = (size_t) ringSizeFor (sampleRate);
     if (dblReady && dblRing.size() == size)
@@ -423,7 +423,7 @@ StereoSample HarmonizerEngine::process (float left, float right, const HarmParam
 }
 
 //==============================================================================
-void HarmonizerEffect::prepare (float sampleRate)
+void HarmonizerEffect::prepare (float sampleRate, int)
 {
     harmonizer.prepare ((double) sampleRate);
 }

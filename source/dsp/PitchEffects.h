@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // Up to four detuned, panned voices read from a shared mono ring; each voice drifts
 // away from its home position and is re-centred under a short crossfade.
@@ -14,7 +14,18 @@ public:
     // Ring length for a rate: a power of two holding the deepest head (13 ms plus its crossfade).
     static int ringSizeFor (float sampleRate) noexcept;
 
-    void prepare (float sampleRate);
+    // Gain, pan and detune come once for each of the four voices.
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("dblGain", 0).voice().reads (fx::intoVoice<&FxParams::dblGain>).onKnob (0, "gain", "level of this voice"),
+        fx::knob ("dblPan", 5).voice().reads (fx::intoVoice<&FxParams::dblPan>).onKnob (1, "pan", "position of this voice"),
+        fx::knob ("dblDet", 5).voice().reads (fx::intoVoice<&FxParams::dblDet>).onKnob (2, "detune", "pitch offset of this voice"),
+        fx::knob ("dblMix", 5).reads (fx::into<&FxParams::dblMix>).onKnob (3, "mix", fx::tips::mix),
+    };
+    static constexpr fx::EffectDescription description { .type = fxDoubler, .name = "doubler", .menuId = 7, .rows = rows,
+                                                         .modeSwitch = fx::SwitchKind::doublerVoice,
+                                                         .modeSwitchTip = "which of the four voices the knobs edit" };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the doubler plays: frees the ring; the next prepare builds it again.
     void release() noexcept;
     bool isReady() const noexcept { return dblReady; }
@@ -97,6 +108,20 @@ public:
 class HarmonizerEffect
 {
 public:
+    template <auto field, auto convert = fx::asKnob>
+    static constexpr fx::Read harmony = fx::intoGroup<&FxParams::harm, field, convert>;
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::floating ("harmInterval", 0, 24, 12).reads (harmony<&HarmParams::harmInterval>)
+            .onKnob (0, "interval", "pitch of the harmony, in steps of the chosen mode", fx::Format::interval),
+        fx::knob ("harmDetune", 5).reads (harmony<&HarmParams::harmDetune>).onKnob (1, "detune", "fine pitch offset of the harmony"),
+        fx::knob ("harmMix", 5).reads (harmony<&HarmParams::harmMix>).onKnob (2, "mix", fx::tips::mix),
+        fx::integer ("harmMode", 0, 7, 0).switched().reads (harmony<&HarmParams::harmMode, fx::nearest>).on (fx::Control::choice),
+    };
+    static constexpr fx::EffectDescription description { .type = fxHarmonizer, .name = "harmonizer", .menuId = 8,
+                                                         .rows = rows, .choice = fx::Choice::harmonizerModes,
+                                                         .choiceTip = "the mode the harmony follows" };
+
     // Set by the processor per band before prepare: longer windows suit lower bands.
     void setWindowMs (float ms) noexcept
     {
@@ -104,7 +129,7 @@ public:
             harmonizer.windowMs = ms;
     }
 
-    void prepare (float sampleRate);
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the harmonizer plays: frees the rings; the next prepare builds them again.
     void release() noexcept { harmonizer.release(); }
     bool isReady() const noexcept { return harmonizer.ready; }

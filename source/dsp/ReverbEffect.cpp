@@ -166,7 +166,7 @@ float SchroederReverb::processSchroeder (float x, float sampleRate, float length
     return limit (in, -1.0f, 1.0f);
 }
 
-void ReverbEffect::prepare (float sampleRate)
+void ReverbEffect::prepare (float sampleRate, int)
 {
     schroeder.prepare (sampleRate);
 }

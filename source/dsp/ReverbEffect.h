@@ -3,7 +3,7 @@
 #include <array>
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // Mono Schroeder reverberator: four parallel feedback combs into two series allpasses.
 // The comb lengths follow the length control; the feedback stays put.
@@ -51,7 +51,21 @@ public:
 class ReverbEffect
 {
 public:
-    void prepare (float sampleRate);
+    static constexpr float length (float v, const fx::ParamRow&) noexcept { return std::max (v * 0.8f, 0.1f); }
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("rvMix", 0).reads (fx::into<&FxParams::rvMix, fx::tenth>).onKnob (2, "mix", fx::tips::mix),
+        fx::knob ("rvLen", 0).reads (fx::into<&FxParams::rvLen, length>).onKnob (0, "length", "length of the reverb"),
+        fx::knob ("rvMod", 0).reads (fx::into<&FxParams::rvMod, fx::tenth>).onKnob (1, "mod", "movement in the reverb tail")
+            .alternative ("thresh", "level where the gate cuts the tail"),
+        fx::floating ("rvMode", 0, 2, 0).switched().reads (fx::into<&FxParams::rvMode, fx::roundedAway>)
+            .on (fx::Control::modeSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxReverb, .name = "reverb", .menuId = 1, .rows = rows,
+                                                         .modeSwitch = fx::SwitchKind::reverbType,
+                                                         .modeSwitchTip = "reverb type" };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     void release() noexcept { schroeder.release(); }
     bool isReady() const noexcept { return schroeder.ready; }
     void reset();

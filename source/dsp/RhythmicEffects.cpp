@@ -142,7 +142,7 @@ float StutterEngine::process (float x, float sampleRate, const StuParams& p, dou
     return x * (1.0f - m) + m * gate * y * limit (e, 0.0f, 1.0f);
 }
 
-void StutterEffect::prepare (float)
+void StutterEffect::prepare (float, int)
 {
     stutterL.prepare();
     stutterR.prepare();

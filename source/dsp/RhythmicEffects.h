@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FxParams.h"
+#include "EffectDescription.h"
 
 // One channel of the stutter: records into a ring and replays the previous slice
 // in eight steps gated by a pattern.
@@ -40,7 +40,28 @@ public:
 class StutterEffect
 {
 public:
-    void prepare (float sampleRate);
+    // Patterns 1..16 become 0..15.
+    static constexpr int patternIndex (float v, const fx::ParamRow& row) noexcept
+    {
+        return std::clamp ((int) (v - row.min), 0, (int) (row.max - row.min));
+    }
+
+    template <auto field, auto convert = fx::asKnob>
+    static constexpr fx::Read stutter = fx::intoGroup<&FxParams::stu, field, convert>;
+
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("stuRate", 5).reads (stutter<&StuParams::stuRate>)
+            .onKnob (0, "rate", "speed of the stutter steps", fx::Format::stutterRate),
+        fx::integer ("stuPattern", 1, 16, 1).reads (stutter<&StuParams::stuPattern, patternIndex>)
+            .onKnob (1, "pattern", "which of the 16 step patterns plays. 16 is random", fx::Format::pattern),
+        fx::knob ("stuMix", 5).reads (stutter<&StuParams::stuMix>).onKnob (2, "mix", fx::tips::mix),
+        fx::boolean ("stuSync", true).reads (stutter<&StuParams::stuSync, fx::flag>).on (fx::Control::modeSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxStutter, .name = "stutter", .menuId = 9, .rows = rows,
+                                                         .modeSwitch = fx::SwitchKind::freeSync,
+                                                         .modeSwitchTip = fx::tips::sync };
+
+    void prepare (float sampleRate, int maximumBlockSize = 0);
     // Not while the stutter plays: frees the rings; the next prepare builds them again.
     void release() noexcept;
     bool isReady() const noexcept { return stutterL.ready && stutterR.ready; }
@@ -51,10 +72,24 @@ public:
 };
 
 // Moves the two channels' levels against each other with an LFO.
-class PannerEffect
+class PannerEffect : public fx::NoBuffers
 {
 public:
-    void prepare (float) {}
+    static constexpr fx::ParamRow rows[] = {
+        fx::knob ("panRate", 0).reads (fx::into<&FxParams::panRate>).onKnob (0, "rate", fx::tips::rate, fx::Format::rate),
+        fx::knob ("panDepth", 5).reads (fx::into<&FxParams::panDepth>).onKnob (1, "depth", fx::tips::depth),
+        fx::knob ("panSpread", 5).reads (fx::into<&FxParams::panSpread>).onKnob (2, "spread", "stereo width of the movement"),
+        fx::knob ("panMix", 5).reads (fx::into<&FxParams::panMix>).onKnob (3, "mix", fx::tips::mix),
+        fx::integer ("panShape", 0, 5, 0).reads (fx::into<&FxParams::panShape, fx::nearest>).on (fx::Control::choice),
+        fx::boolean ("panSync", false).reads (fx::into<&FxParams::panSync, fx::flag>).on (fx::Control::modeSwitch),
+    };
+    static constexpr fx::EffectDescription description { .type = fxPanner, .name = "panner", .menuId = 10, .rows = rows,
+                                                         .choice = fx::Choice::pannerShapes,
+                                                         .modeSwitch = fx::SwitchKind::freeSync,
+                                                         .modeSwitchTip = fx::tips::sync, .choiceTip = fx::tips::shape,
+                                                         .sharedRandom = true };
+
+    void prepare (float, int = 0) {}
     void reset() {}   // the panner holds no audio history
     StereoSample process (float left, float right, float sampleRate, const FxParams& p, double bpm) noexcept;
 

@@ -46,7 +46,7 @@ float WavefolderEngine::process (float x, float gain, float target) noexcept
     return limitUnit (y);
 }
 
-void WavefolderEffect::prepare (float) {}
+void WavefolderEffect::prepare (float, int) {}
 
 void WavefolderEffect::reset()
 {
@@ -86,7 +86,7 @@ float SaturationEffect::shape (float x, float drive) noexcept
     return limitUnit (y);
 }
 
-void SaturationEffect::prepare (float) {}
+void SaturationEffect::prepare (float, int) {}
 
 void SaturationEffect::reset()
 {
@@ -114,7 +114,7 @@ StereoSample SaturationEffect::process (float left, float right, float, const Fx
 }
 
 //==============================================================================
-void DigitalEffect::prepare (float) {}
+void DigitalEffect::prepare (float, int) {}
 
 void DigitalEffect::reset()
 {

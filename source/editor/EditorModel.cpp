@@ -67,7 +67,7 @@ std::uint8_t EditorModel::randomMask (int band, int slot) const noexcept
 {
     if (! isSlot (band, slot))
         return 0;
-    return proc->bands[(size_t) band].slots[slot].stutter.stutterL.randomMask.load (std::memory_order_relaxed);
+    return proc->bands[(size_t) band].slots[slot].effect<StutterEffect>().stutterL.randomMask.load (std::memory_order_relaxed);
 }
 
 //==============================================================================

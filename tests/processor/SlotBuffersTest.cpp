@@ -19,17 +19,17 @@ std::vector<const std::vector<float>*> ringsOf (const FxSlotDSP& slot, int type)
     {
         case fxReverb:
         {
-            const auto& s = slot.reverb.schroeder;
+            const auto& s = slot.effect<ReverbEffect>().schroeder;
             return { &s.comb[0], &s.comb[1], &s.comb[2], &s.comb[3], &s.allpass[0], &s.allpass[1], &s.reverseRing };
         }
-        case fxChorus:      return { &slot.chorus.ringL, &slot.chorus.ringR };
-        case fxDelay:       return { &slot.delay.engine.ringL, &slot.delay.engine.ringR };
-        case fxDoubler:     return { &slot.doubler.dblRing };
-        case fxHarmonizer:  return { &slot.harmonizer.harmonizer.ringL, &slot.harmonizer.harmonizer.ringR };
-        case fxStutter:     return { &slot.stutter.stutterL.ring, &slot.stutter.stutterR.ring };
-        case fxSampleDelay: return { &slot.sampleDelay.engine.ringL, &slot.sampleDelay.engine.ringR };
-        case fxFlanger:     return { &slot.flanger.flangerL.ring, &slot.flanger.flangerR.ring };
-        case fxGranular:    return { &slot.granular.granularL.ring, &slot.granular.granularR.ring };
+        case fxChorus:      return { &slot.effect<ChorusEffect>().ringL, &slot.effect<ChorusEffect>().ringR };
+        case fxDelay:       return { &slot.effect<DelayEffect>().engine.ringL, &slot.effect<DelayEffect>().engine.ringR };
+        case fxDoubler:     return { &slot.effect<DoublerEffect>().dblRing };
+        case fxHarmonizer:  return { &slot.effect<HarmonizerEffect>().harmonizer.ringL, &slot.effect<HarmonizerEffect>().harmonizer.ringR };
+        case fxStutter:     return { &slot.effect<StutterEffect>().stutterL.ring, &slot.effect<StutterEffect>().stutterR.ring };
+        case fxSampleDelay: return { &slot.effect<SampleDelayEffect>().engine.ringL, &slot.effect<SampleDelayEffect>().engine.ringR };
+        case fxFlanger:     return { &slot.effect<FlangerEffect>().flangerL.ring, &slot.effect<FlangerEffect>().flangerR.ring };
+        case fxGranular:    return { &slot.effect<GranularEffect>().granularL.ring, &slot.effect<GranularEffect>().granularR.ring };
         default:            return {};
     }
 }
@@ -96,15 +96,15 @@ FxParams audible (int type)
 // at every preparation, whatever the slot holds.
 void prepareEveryEffect (FxSlotDSP& slot, float rate)
 {
-    slot.reverb.prepare (rate);
-    slot.chorus.prepare (rate);
-    slot.delay.prepare (rate);
-    slot.doubler.prepare (rate);
-    slot.harmonizer.prepare (rate);
-    slot.stutter.prepare (rate);
-    slot.sampleDelay.prepare (rate);
-    slot.granular.prepare (rate);
-    slot.flanger.prepare (rate);
+    slot.effect<ReverbEffect>().prepare (rate);
+    slot.effect<ChorusEffect>().prepare (rate);
+    slot.effect<DelayEffect>().prepare (rate);
+    slot.effect<DoublerEffect>().prepare (rate);
+    slot.effect<HarmonizerEffect>().prepare (rate);
+    slot.effect<StutterEffect>().prepare (rate);
+    slot.effect<SampleDelayEffect>().prepare (rate);
+    slot.effect<GranularEffect>().prepare (rate);
+    slot.effect<FlangerEffect>().prepare (rate);
 }
 
 // The reverb's three modes use different rings, so the render walks through all of them.
@@ -187,7 +187,7 @@ TEST (SlotBuffers, EveryEffectSoundsAsWithEveryBufferSideBySide)
             FxSlotDSP reference, slot;
             for (auto* s : { &reference, &slot })
             {
-                s->harmonizer.setWindowMs (80.0f);
+                s->effect<HarmonizerEffect>().setWindowMs (80.0f);
                 s->reset();
             }
             prepareEveryEffect (reference, rate);

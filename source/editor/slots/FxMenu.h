@@ -6,7 +6,7 @@
 
 namespace slots
 {
-// The seventeen effects, alphabetical, with the item IDs of fxMenuItems.
+// Every effect, alphabetical, with the item IDs of fxMenuItems.
 juce::PopupMenu buildFxMenu();
 
 // Shows the effect menu at the target and later calls pick with the chosen FxType;

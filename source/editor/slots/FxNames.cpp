@@ -2,17 +2,10 @@
 
 namespace slots
 {
-namespace
-{
-constexpr const char* names[numFxTypes] = { "",           "wavefolder", "reverb",       "chorus",  "saturation",
-                                            "delay",      "digital",    "doubler",      "harmonizer", "stutter",
-                                            "panner",     "compressor", "sample delay", "flanger", "phaser",
-                                            "granular",   "convolution", "envelope" };
-} // namespace
-
 juce::String fxName (int type)
 {
-    return isEffectType (type) ? juce::String (names[type]) : juce::String();
+    const auto* d = fx::describe (type);
+    return d != nullptr ? juce::String (d->name) : juce::String();
 }
 
 int fxTypeForMenuResult (int result) noexcept

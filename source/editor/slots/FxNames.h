@@ -1,16 +1,18 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <string_view>
 
 #include <juce_core/juce_core.h>
 
-#include "dsp/FxParams.h"
+#include "dsp/EffectCatalogue.h"
 
 // Effect display names and the effect menu's fixed order and item IDs.
 namespace slots
 {
 // The name shown in the menu and on a panel's name box; empty for none and for any
-// number outside 1..17.
+// number that is no effect type.
 juce::String fxName (int type);
 
 struct FxMenuItem
@@ -19,17 +21,19 @@ struct FxMenuItem
     int type;
 };
 
-// Alphabetical; reverb, chorus and wavefolder carry the IDs 1, 2 and 3.
-inline constexpr std::array<FxMenuItem, 17> fxMenuItems { {
-    { 2, fxChorus },        { 11, fxCompressor }, { 16, fxConvolution }, { 5, fxDelay },
-    { 6, fxDigital },       { 7, fxDoubler },     { 17, fxEnvelope },    { 13, fxFlanger },
-    { 15, fxGranular },     { 8, fxHarmonizer },  { 10, fxPanner },      { 14, fxPhaser },
-    { 1, fxReverb },        { 12, fxSampleDelay }, { 4, fxSaturation },  { 9, fxStutter },
-    { 3, fxWavefolder },
-} };
+// Alphabetical, with each effect's own item ID.
+inline constexpr auto fxMenuItems = [] {
+    std::array<FxMenuItem, numFxTypes - 1> items {};
+    for (int t = 1; t < numFxTypes; ++t)
+        items[(size_t) t - 1] = { fx::describe (t)->menuId, t };
+    std::sort (items.begin(), items.end(), [] (const FxMenuItem& a, const FxMenuItem& b) {
+        return std::string_view (fx::describe (a.type)->name) < std::string_view (fx::describe (b.type)->name);
+    });
+    return items;
+}();
 
 // The type a menu result stands for; 0 for a dismissal or an unknown result.
 int fxTypeForMenuResult (int result) noexcept;
 
-inline bool isEffectType (int type) noexcept { return type >= 1 && type < numFxTypes; }
+inline bool isEffectType (int type) noexcept { return fx::isEffectType (type); }
 } // namespace slots

@@ -5,30 +5,14 @@
 #include <juce_core/juce_core.h>
 
 #include "ValueTexts.h"
+#include "dsp/EffectDescription.h"
 
 // What an effect panel shows for each effect type: its knobs, choice box, switches and
 // buttons, and the slot parameter each one writes. Data only; the panel reads it.
 namespace slots
 {
-enum class Choice
-{
-    none,
-    harmonizerModes,
-    pannerShapes,
-    sweepShapes,   // flanger and phaser
-    chords,
-    impulseResponses,
-};
-
-enum class SwitchKind
-{
-    none,
-    freeSync,
-    reverbType,
-    doublerVoice,
-    compSpeed,
-    sweep,   // the phaser's auto or manual
-};
+using Choice = fx::Choice;
+using SwitchKind = fx::SwitchKind;
 
 struct KnobSpec
 {
@@ -36,6 +20,7 @@ struct KnobSpec
     const char* prefix = nullptr;
     texts::Format format = texts::Format::plain;
     bool perVoice = false;          // a doubler voice parameter: the ID adds "v" and the voice
+    const char* altLabel = nullptr; // the name while the effect's switch makes it another control
 };
 
 struct PanelSpec
@@ -51,7 +36,7 @@ struct PanelSpec
     bool load = false;
 };
 
-// The panel of types 1..17; an empty one for anything else.
+// The panel of each effect type, from its description; an empty one for anything else.
 const PanelSpec& panelSpec (int type) noexcept;
 
 // Item texts in item order, IDs from 1. Not for the impulse responses, which come from the catalogue.
@@ -60,8 +45,8 @@ juce::StringArray choiceItems (Choice);
 juce::StringArray switchLabels (SwitchKind);
 
 // The knob names that follow a switch.
-inline const char* reverbKnob2Name (int mode) noexcept { return mode == 1 ? "thresh" : "mod"; }
-inline const char* phaserKnob1Name (bool manual) noexcept { return manual ? "freq" : "rate"; }
+const char* reverbKnob2Name (int mode) noexcept;
+const char* phaserKnob1Name (bool manual) noexcept;
 
 // The choice box offers no more entries than "convIR" can name.
 constexpr int maxImpulseResponseItems = 128;

@@ -5,8 +5,8 @@
 // Lower-case tooltips of an effect panel's controls.
 namespace slots::tips
 {
-// By the knob's current name; types only pick between the alternatives a name has.
-// A name with no row gets itself, so an unused knob (no name) gets none.
+// By the knob's current name among its effect's knobs. A name the effect has no knob of
+// gets itself, so an unused knob (no name) gets none.
 juce::String knobTip (int type, const juce::String& knobName);
 
 juce::String nameBoxTip();

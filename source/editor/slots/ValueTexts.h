@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "dsp/EffectDescription.h"
+
 // The knobs' value texts, in knob units (mostly 0..10). Each only formats.
 namespace slots::texts
 {
@@ -33,24 +35,7 @@ juce::String makeupText (double v);
 juce::String intervalText (double v, float modeValue);
 
 // How a knob's value text is made; what the panel's state adds is passed in when the text is drawn.
-enum class Format
-{
-    plain,
-    decay,
-    grainPitch,
-    grainSize,
-    delay,
-    feedback,
-    rate,
-    phaserRate,
-    stutterRate,
-    pattern,
-    threshold,
-    ratio,
-    gate,
-    makeup,
-    interval,
-};
+using Format = fx::Format;
 
 struct Context
 {

@@ -264,7 +264,7 @@ TEST_F (StutterPreviewWindowTest, OnlyTheRandomPatternRepaintsOnTheTimer)
         EXPECT_EQ (random->paints, before);
 
         // Each new mask from the audio thread shows within a tick or two.
-        auto& mask = processor.bands[0].slots[0].stutter.stutterL.randomMask;
+        auto& mask = processor.bands[0].slots[0].effect<StutterEffect>().stutterL.randomMask;
         for (std::uint8_t m : { std::uint8_t (0x0f), std::uint8_t (0xa5), std::uint8_t (0x3c) })
         {
             before = random->paints;

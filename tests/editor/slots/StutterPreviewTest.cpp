@@ -59,7 +59,7 @@ TEST_F (StutterPreviewTest, RandomPatternFollowsTheMask)
     EXPECT_TRUE (m->isTimerRunning());
     EXPECT_EQ (m->getTimerInterval(), 50);
 
-    auto& mask = processor.bands[2].slots[1].stutter.stutterL.randomMask;
+    auto& mask = processor.bands[2].slots[1].effect<StutterEffect>().stutterL.randomMask;
     for (std::uint8_t value : { std::uint8_t (0xb1), std::uint8_t (0x00), std::uint8_t (0xff), std::uint8_t (0x46) })
     {
         mask.store (value);
@@ -67,7 +67,7 @@ TEST_F (StutterPreviewTest, RandomPatternFollowsTheMask)
             EXPECT_EQ (m->previewStepPlays (k), ((value >> k) & 1) != 0) << int (value) << " step " << k;
     }
     // The right channel's mask is not the one shown.
-    processor.bands[2].slots[1].stutter.stutterR.randomMask.store (0x00);
+    processor.bands[2].slots[1].effect<StutterEffect>().stutterR.randomMask.store (0x00);
     mask.store (0xff);
     EXPECT_TRUE (m->previewStepPlays (3));
 }

@@ -118,15 +118,15 @@ TEST (FxNames, NamesAndMenuMapping)
     const char* names[] = { "",        "wavefolder", "reverb",  "chorus",     "saturation",   "delay",
                             "digital", "doubler",    "harmonizer", "stutter", "panner",       "compressor",
                             "sample delay", "flanger", "phaser", "granular", "convolution", "envelope" };
-    for (int t = 0; t < 18; ++t)
+    for (int t = 0; t < numFxTypes; ++t)
         EXPECT_EQ (fxName (t), juce::String (names[t])) << t;
-    for (int t : { -3, -1, 18, 127, 1 << 30 })
+    for (int t : { -3, -1, numFxTypes, 127, 1 << 30 })
         EXPECT_TRUE (fxName (t).isEmpty()) << t;
 
     // Result 0 is a dismissal; 1..3 are reverb, chorus, wavefolder; the rest are their own types.
     const int mapped[] = { 0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17 };
-    for (int r = 0; r < 18; ++r)
+    for (int r = 0; r < numFxTypes; ++r)
         EXPECT_EQ (fxTypeForMenuResult (r), mapped[r]) << r;
-    EXPECT_EQ (fxTypeForMenuResult (18), 0);
+    EXPECT_EQ (fxTypeForMenuResult (numFxTypes), 0);
     EXPECT_EQ (fxTypeForMenuResult (-1), 0);
 }
