@@ -13,7 +13,7 @@ struct BandChannelTest : ::testing::Test
     {
         for (int b = 0; b < 3; ++b)
         {
-            strips[(size_t) b] = std::make_unique<BandChannel> (model, theme, b, names[b]);
+            strips[(size_t) b] = std::make_unique<BandChannel> (model, knobs, theme, b, names[b]);
             strips[(size_t) b]->setBounds (0, 0, 284, 553);
         }
     }
@@ -52,6 +52,7 @@ struct BandChannelTest : ::testing::Test
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
+    KnobContext knobs { model };
     std::array<std::unique_ptr<BandChannel>, 3> strips;
 };
 
@@ -270,7 +271,7 @@ TEST_F (BandChannelTest, KnobsAndBoxesCarryTheirBandsParameters)
 TEST_F (BandChannelTest, OpensOnTheStoredPage)
 {
     model.setLfoPage (1, 1);
-    BandChannel mids (model, theme, 1, "mids");
+    BandChannel mids (model, knobs, theme, 1, "mids");
     EXPECT_FALSE (mids.lfoA.isVisible());
     EXPECT_TRUE (mids.lfoB.isVisible());
     EXPECT_EQ (mids.lfoB.pageSwitch.pos, 0.0f) << "the shown box's switch slides in from the other page";
