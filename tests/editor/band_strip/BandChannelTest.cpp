@@ -123,6 +123,25 @@ TEST_F (BandChannelTest, SoloSetByTheHostIsNotTakenForAClick)
     EXPECT_EQ (raw ("bandSolo2") > 0.5f, false);
 }
 
+// The strip's own buttons write outside an attachment: the host still sees each click as one
+// edit, so an automation pass in touch or latch mode records it.
+TEST_F (BandChannelTest, EachButtonClickReachesTheHostAsOneGesture)
+{
+    auto& s = strip (1);
+    const std::pair<juce::Button*, const char*> buttons[] = {
+        { &s.compButton, "bandCompOn1" }, { &s.scButton, "bandCompSC1" }, { &s.muteButton, "bandMute1" }, { &s.soloButton, "bandSolo1" }
+    };
+    for (const auto& [button, id] : buttons)
+    {
+        editor_test::ParameterRecorder recorder (*model.getParameter (id));
+        click (*button);
+        EXPECT_GT (raw (id), 0.5f) << id;
+        EXPECT_EQ (recorder.begins.load(), 1) << id;
+        EXPECT_EQ (recorder.ends.load(), 1) << id;
+        EXPECT_GE (recorder.values.load(), 1) << id;
+    }
+}
+
 TEST_F (BandChannelTest, MuteFlipsTheParameterNotTheButton)
 {
     auto& s = strip (0);
