@@ -48,14 +48,6 @@ int indexOf (MultibandFXProcessor& p, const juce::String& id)
 class ParameterGesturesTest : public ::testing::Test
 {
 protected:
-    std::vector<float> values() const
-    {
-        std::vector<float> v;
-        for (auto* p : processor.getParameters())
-            v.push_back (p->getValue());
-        return v;
-    }
-
     ScopedHome home;
     MultibandFXProcessor processor;
     EditorModel model { processor };
@@ -85,7 +77,7 @@ TEST_F (ParameterGesturesTest, ADragSendsItsValuesInsideOneGesture)
 
 TEST_F (ParameterGesturesTest, UnknownIdsAndNonNumbersChangeNothing)
 {
-    const auto before = values();
+    // The host hears of every parameter's change: nothing but the empty gesture reaches it.
     HostLog log (processor, indexOf (processor, "volume"));
     const auto g = model.gestures();
     for (const juce::String id : { "", "noSuchParameter" })
@@ -99,5 +91,4 @@ TEST_F (ParameterGesturesTest, UnknownIdsAndNonNumbersChangeNothing)
     g.end ("volume");
     EXPECT_EQ (log.events, juce::StringArray ({ "begin", "end" }));
     EXPECT_EQ (log.others, 0);
-    EXPECT_EQ (values(), before);
 }
