@@ -8,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "dsp/ConvolutionEngine.h"
+#include "editor/ParameterGestures.h"
 
 class MultibandFXProcessor;
 
@@ -31,6 +32,8 @@ public:
     float rawValue (const juce::String& paramId, float fallback = 0.0f) const;
     // A slot parameter's ID: prefix, band, "_", slot ("wfGain0_3").
     static juce::String fxParamId (const char* prefix, int band, int slot);
+    // The one way a component writes a parameter outside an attachment.
+    ParameterGestures gestures() const noexcept { return ParameterGestures (apvts()); }
 
     //==============================================================================
     // Slots (five per band; the editor shows 0..3). Types are FxType numbers 0..17.

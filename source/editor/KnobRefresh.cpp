@@ -1,5 +1,6 @@
-// The LFO side of the editor, brought up to date from the processor every 33 ms: knob tints,
-// assign state and modulated positions, the visible LFO box of each band and its buttons.
+// The LFO side of the editor, brought up to date from the processor every 33 ms: knob tints
+// and modulated positions, the visible LFO box of each band and its page switch. The assign
+// mode reaches knobs and boxes through its own listeners.
 #include "editor/MultibandFXEditor.h"
 
 #include "editor/band_strip/BandChannel.h"
@@ -16,15 +17,12 @@ void MultibandFXEditor::refreshKnobs()
         if (lfo >= 1 && lfo <= 6)
             lfosInUse |= 1u << lfo;
 
-    const bool assign = assignLfo > 0;
     // By index: the list is only read here, yet a knob made or dropped meanwhile must not
     // leave a dangling iterator.
-    for (size_t i = 0; i < QuibKnob::all().size(); ++i)
+    const auto& knobs = knobContext.knobs();
+    for (size_t i = 0; i < knobs.size(); ++i)
     {
-        auto* knob = QuibKnob::all()[i];
-        if (! content.isParentOf (knob))
-            continue;
-
+        auto* knob = knobs[i];
         int lfo = 0;
         float pos = 0.0f;
         if (knob->paramId.isNotEmpty())
@@ -40,7 +38,7 @@ void MultibandFXEditor::refreshKnobs()
                     pos = (float) knob->slider.valueToProportionOfLength (knob->slider.getValue());
             }
 
-        knob->refreshAssign (lfo, assign, pos);
+        knob->refreshModulation (lfo, pos);
     }
 
     for (int b = 0; b < 3; ++b)
@@ -61,9 +59,6 @@ void MultibandFXEditor::refreshKnobs()
         strip->lfoB.setVisible (page == 1);
 
         for (auto* box : { &strip->lfoA, &strip->lfoB })
-        {
-            box->assignButton.setToggleState (assignLfo == box->getLfo() + 1, juce::dontSendNotification);
             box->setLfosInUse (lfosInUse);
-        }
     }
 }

@@ -89,7 +89,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
       presetBar (theme, presets),
       palettePanel (theme),
       tooltipWindow (this, tooltipDelayMs),
-      levelKnob ("level")
+      levelKnob (knobContext, "level")
 {
     titleView.text = "Kestrune";
     titleView.setTitle (titleView.text + ", switch light or dark");
@@ -108,9 +108,10 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     addAndMakeVisible (content);
     content.paintHook = [this] (juce::Graphics& g) { paintBackdrop (g); };
 
+    knobContext.refresh = [this] { refreshKnobs(); };
     const char* bandNames[] = { "lows", "mids", "highs" };
     for (int b = 0; b < 3; ++b)
-        bands[(size_t) b] = std::make_unique<BandChannel> (model, theme, b, bandNames[b]);
+        bands[(size_t) b] = std::make_unique<BandChannel> (model, knobContext, theme, b, bandNames[b]);
 
     levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         model.apvts(), "volume", levelKnob.slider);

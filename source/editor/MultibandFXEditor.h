@@ -10,6 +10,7 @@
 
 #include "editor/EditorModel.h"
 #include "editor/MultibandLAF.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "editor/preset_bar/KestrunePresets.h"
 #include "editor/spectrum/EqDisplay.h"
@@ -89,10 +90,27 @@ public:
     static juce::String levelText (double value);
 
     EqDisplay eqDisplay;
-    // LFO assign mode: 0 off, 1..6 the LFO whose assignment clicks are active.
-    int assignLfo = 0;
     MultibandFXProcessor& processor;
     EditorModel model;
+    // The knobs' parameters and registry and the LFO assign mode, this editor's alone.
+    KnobContext knobContext { model };
+    AssignMode& assignMode = knobContext.assignMode;
+
+    // Transitional: the display still reads the assign mode as the editor's field, found by
+    // walking up to the editor. This only forwards to assignMode; it goes when the display is
+    // handed the assign mode itself.
+    struct AssignLfoField
+    {
+        AssignMode& mode;
+        operator int() const noexcept { return mode.get(); }
+        AssignLfoField& operator= (int lfo)
+        {
+            mode.set (lfo);
+            return *this;
+        }
+    };
+    AssignLfoField assignLfo { knobContext.assignMode };
+
     vantle::ui::Theme theme;
     KestrunePresets presets;
     Content content;

@@ -55,7 +55,7 @@ TEST_F (EditorOpen, SizeFollowsTheStoredScale)
 TEST_F (EditorOpen, FreshInstanceStartsOutOfAssignModeWithTheFrameInPlace)
 {
     auto& ed = openEditor();
-    EXPECT_EQ (ed.assignLfo, 0);
+    EXPECT_EQ (ed.assignMode.get(), 0);
     EXPECT_EQ (ed.content.getBounds(), juce::Rectangle<int> (0, 0, 892, 735));
     EXPECT_TRUE (ed.isResizable());
     EXPECT_FALSE (ed.getWantsKeyboardFocus());

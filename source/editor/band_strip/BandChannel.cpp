@@ -8,9 +8,9 @@
 #include "editor/EditorFont.h"
 #include "ui_kit/Riso.h"
 
-BandChannel::BandChannel (EditorModel m, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
-    : model (m), band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
-      lfoA (m, theme, band), lfoB (m, theme, band + 3)
+BandChannel::BandChannel (EditorModel m, KnobContext& context, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
+    : model (m), knobContext (context), band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
+      lfoA (m, context, theme, band), lfoB (m, context, theme, band + 3)
 {
     auto& tree = model.apvts();
     const std::pair<QuibKnob*, const char*> knobs[] = { { &levelKnob, "bandLevel" }, { &threshKnob, "bandCompThresh" }, { &makeupKnob, "bandCompMakeup" } };
@@ -82,7 +82,7 @@ juce::String BandChannel::makeupText (double value) { return bandstrip::makeupTe
 //==============================================================================
 std::unique_ptr<juce::Component> BandChannel::makeSlotRow (int slot)
 {
-    return std::make_unique<FxSlot> (model, band, slot);
+    return std::make_unique<FxSlot> (model, knobContext, band, slot);
 }
 
 void BandChannel::refreshSlotRow (int slot)
@@ -108,8 +108,7 @@ void BandChannel::syncButtons()
 
 void BandChannel::write (const juce::String& paramId, float plainValue)
 {
-    if (auto* param = model.getParameter (paramId))
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    model.gestures().writePlain (paramId, plainValue);
 }
 
 //==============================================================================

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/EditorModel.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "editor/lfo/LfoModule.h"
 
@@ -19,7 +20,7 @@ class BandChannel : public juce::Component
 public:
     static constexpr int shownSlots = 4;   // the processor's fifth slot has no row
 
-    BandChannel (EditorModel model, vantle::ui::Theme& theme, int band, juce::String name);
+    BandChannel (EditorModel model, KnobContext& knobs, vantle::ui::Theme& theme, int band, juce::String name);
     ~BandChannel() override;
 
     void paint (juce::Graphics&) override;
@@ -35,10 +36,11 @@ public:
     static juce::String makeupText (double value);
 
     EditorModel model;
+    KnobContext& knobContext;
     const int band;
     const juce::String name;
 
-    QuibKnob levelKnob { "level" }, threshKnob { "thresh" }, makeupKnob { "makeup" };
+    QuibKnob levelKnob { knobContext, "level" }, threshKnob { knobContext, "thresh" }, makeupKnob { knobContext, "makeup" };
     juce::TextButton muteButton { "mute" }, soloButton { "solo" }, compButton { "compressor" }, scButton { "sidechain" };
     LfoModule lfoA, lfoB;
 

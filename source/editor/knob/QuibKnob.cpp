@@ -1,11 +1,10 @@
 #include "editor/knob/QuibKnob.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "editor/EditorFont.h"
-#include "editor/MultibandFXEditor.h"
 #include "editor/MultibandLAF.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/Pal.h"
 
 namespace
@@ -23,24 +22,13 @@ juce::Colour fadedBy (juce::Colour c, float amount)
 }
 } // namespace
 
-namespace
-{
-std::vector<QuibKnob*>& liveKnobs()
-{
-    static std::vector<QuibKnob*> knobs;
-    return knobs;
-}
-} // namespace
+QuibKnob::QuibKnob (KnobContext& knobContext, const juce::String& knobName) : QuibKnob (&knobContext, knobName) {}
 
-const std::vector<QuibKnob*>& QuibKnob::all() noexcept
-{
-    return liveKnobs();
-}
+QuibKnob::QuibKnob (const juce::String& knobName) : QuibKnob (nullptr, knobName) {}
 
-QuibKnob::QuibKnob (const juce::String& knobName)
-    : name (knobName), motion (*this, slider)
+QuibKnob::QuibKnob (KnobContext* knobContext, const juce::String& knobName)
+    : name (knobName), motion (*this, slider), context (knobContext)
 {
-    liveKnobs().push_back (this);
     slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
     slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (0.0, 10.0, 0.0);
@@ -53,18 +41,24 @@ QuibKnob::QuibKnob (const juce::String& knobName)
 
     motion.keepNear = [this] { return editing; };
     motion.gestureParameter = [this]() -> juce::RangedAudioParameter* {
-        if (paramId.isEmpty())
-            return nullptr;
-        if (auto* editor = findParentComponentOfClass<MultibandFXEditor>())
-            return editor->model.getParameter (paramId);
-        return nullptr;
+        return context != nullptr ? context->parameter (paramId) : nullptr;
     };
+
+    if (context != nullptr)
+    {
+        context->add (this);
+        context->assignMode.addListener (this);
+        showAssignMode (context->assignMode.isOn());
+    }
 }
 
 QuibKnob::~QuibKnob()
 {
-    auto& knobs = liveKnobs();
-    knobs.erase (std::find (knobs.begin(), knobs.end(), this));
+    if (context != nullptr)
+    {
+        context->assignMode.removeListener (this);
+        context->remove (this);
+    }
     // The editor's focus loss must not call back into a knob that is going away.
     clearEditorCallbacks();
     valueEditor.reset();
@@ -81,7 +75,7 @@ void QuibKnob::clearEditorCallbacks()
     valueEditor->onFocusLost = nullptr;
 }
 
-void QuibKnob::refreshAssign (int lfo, bool assign, float pos)
+void QuibKnob::refreshModulation (int lfo, float pos)
 {
     // The colour arrays have six entries.
     lfo = juce::jlimit (0, 6, lfo);
@@ -93,18 +87,26 @@ void QuibKnob::refreshAssign (int lfo, bool assign, float pos)
         repaint();
     }
 
-    if (assign != assignMode)
-    {
-        assignMode = assign;
-        slider.setInterceptsMouseClicks (! assign, ! assign);
-        setMouseCursor (assign ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    }
-
     if (tint > 0 && std::abs (pos - modPos) > 0.002f)
     {
         modPos = pos;
         repaint();
     }
+}
+
+void QuibKnob::assignModeChanged (int lfo)
+{
+    showAssignMode (lfo >= 1);
+}
+
+void QuibKnob::showAssignMode (bool assign)
+{
+    if (assign == assignMode)
+        return;
+    // Assign clicks go to the knob, not to the slider.
+    assignMode = assign;
+    slider.setInterceptsMouseClicks (! assign, ! assign);
+    setMouseCursor (assign ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 }
 
 void QuibKnob::setTip (const juce::String& text)
@@ -143,17 +145,10 @@ void QuibKnob::mouseUp (const juce::MouseEvent& e)
 {
     hoverRefresh();
 
-    if (! assignMode || paramId.isEmpty() || e.eventComponent != this)
+    if (! assignMode || paramId.isEmpty() || e.eventComponent != this || context == nullptr)
         return;
 
-    if (auto* editor = findParentComponentOfClass<MultibandFXEditor>())
-    {
-        if (editor->assignLfo >= 1)
-        {
-            editor->model.toggleAssignment (paramId, editor->assignLfo);
-            editor->refreshKnobs();
-        }
-    }
+    context->toggleAssignment (paramId);
 }
 
 void QuibKnob::mouseDoubleClick (const juce::MouseEvent& e)

@@ -2,28 +2,34 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "editor/lfo/AssignMode.h"
 #include "ui_kit/SliderMotion.h"
+
+class KnobContext;
 
 // The editor's knob: a rotary slider with its name above, a value text that fades in while the
 // pointer is near, a double-click glide back to the default, a typed value on the strip below,
 // and the LFO side (tint, modulation arc, assign clicks).
 //
 // Owners bind `slider` with an attachment, set `paramId` when the knob may carry an LFO, `format`
-// when the value needs its own text, and the tooltip with setTip. Message thread.
+// when the value needs its own text, and the tooltip with setTip. The editor's knobs are made
+// with its KnobContext, which gives them their parameter, the assign mode they follow and the
+// assign clicks; a knob made without one has no LFO side. Message thread.
 class QuibKnob : public juce::Component,
-                 public juce::SettableTooltipClient
+                 public juce::SettableTooltipClient,
+                 private AssignMode::Listener
 {
 public:
+    QuibKnob (KnobContext& context, const juce::String& name);
     explicit QuibKnob (const juce::String& name);
     ~QuibKnob() override;
 
-    // From the editor's refresh: the LFO attached to paramId (0 none), whether assign mode is
-    // on, and the modulated position 0..1.
-    void refreshAssign (int lfo, bool assign, float pos);
+    // From the editor's refresh: the LFO attached to paramId (0 none) and the modulated
+    // position 0..1.
+    void refreshModulation (int lfo, float pos);
     void setTip (const juce::String& text);
 
     void mouseEnter (const juce::MouseEvent&) override;
@@ -49,11 +55,12 @@ public:
 
     static constexpr int valueStripHeight = 12;
 
-    // Every knob alive, in the order made: the editor's 33 ms refresh reads these rather than
-    // searching its whole component tree. Message thread.
-    static const std::vector<QuibKnob*>& all() noexcept;
-
 private:
+    QuibKnob (KnobContext* context, const juce::String& name);
+    void assignModeChanged (int lfo) override;
+    void showAssignMode (bool assign);
+
+    KnobContext* const context;
     void hoverRefresh();
     void openValueEditor();
     void finishEdit (bool commit);

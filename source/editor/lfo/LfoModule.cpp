@@ -1,6 +1,5 @@
 #include "LfoModule.h"
 
-#include "editor/MultibandFXEditor.h"
 #include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
 #include "editor/EditorFont.h"
@@ -18,8 +17,8 @@ constexpr int previewPoints = 97;
 float previewX0 (int w) { return (float) w - 110.5f; }
 } // namespace
 
-LfoModule::LfoModule (EditorModel m, vantle::ui::Theme& theme, int lfoIndex)
-    : model (m), lfo (juce::jlimit (0, 5, lfoIndex)), band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
+LfoModule::LfoModule (EditorModel m, KnobContext& context, vantle::ui::Theme& theme, int lfoIndex)
+    : model (m), knobContext (context), lfo (juce::jlimit (0, 5, lfoIndex)), band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
 {
     pageSwitch.setTooltip (lfobox::tip::page);
     polaritySwitch.setTooltip (lfobox::tip::polarity);
@@ -71,11 +70,14 @@ LfoModule::LfoModule (EditorModel m, vantle::ui::Theme& theme, int lfoIndex)
     for (auto* child : getChildren())
         child->setWantsKeyboardFocus (false);
 
+    knobContext.assignMode.addListener (this);
+    assignModeChanged (knobContext.assignMode.get());
     startTimer (33);
 }
 
 LfoModule::~LfoModule()
 {
+    knobContext.assignMode.removeListener (this);
     stopTimer();
     for (auto* button : { &syncButton, &assignButton, &clearButton })
         button->setLookAndFeel (nullptr);
@@ -120,23 +122,14 @@ void LfoModule::onPick (int page)
     if (picked == shown)
         return;
 
-    auto* editor = findParentComponentOfClass<MultibandFXEditor>();
-    if (editor != nullptr && editor->assignLfo == lfo + 1)
-        editor->assignLfo = 0;
-
+    knobContext.assignMode.leave (lfo + 1);
     model.setLfoPage (band, picked);
-    if (editor != nullptr)
-        editor->refreshKnobs();
+    knobContext.refreshNow();
 }
 
 void LfoModule::onPolarity (bool uni)
 {
-    if (auto* param = model.getParameter ("lfoUni" + juce::String (lfo)))
-    {
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (uni ? 1.0f : 0.0f);
-        param->endChangeGesture();
-    }
+    model.gestures().writeNormalised ("lfoUni" + juce::String (lfo), uni ? 1.0f : 0.0f);
     polaritySwitch.uni = isUnipolar();
     polaritySwitch.repaint();
 }
@@ -148,11 +141,12 @@ void LfoModule::onSyncState()
 
 void LfoModule::onAssign()
 {
-    if (auto* editor = findParentComponentOfClass<MultibandFXEditor>())
-    {
-        editor->assignLfo = editor->assignLfo == lfo + 1 ? 0 : lfo + 1;
-        editor->refreshKnobs();
-    }
+    knobContext.assignMode.toggle (lfo + 1);
+}
+
+void LfoModule::assignModeChanged (int assigned)
+{
+    assignButton.setToggleState (assigned == lfo + 1, juce::dontSendNotification);
 }
 
 void LfoModule::onClear()

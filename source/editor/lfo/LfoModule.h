@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "editor/EditorModel.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "ui_kit/PageSwitch.h"
 #include "ui_kit/PolaritySwitch.h"
@@ -14,12 +15,14 @@ namespace vantle::ui { class Theme; }
 
 // The panel of one LFO: shape, rate and depth, polarity and sync, the editor's assign mode
 // for this LFO, and a preview of the wave with a dot at the LFO's live phase. A band strip
-// holds two of them in one place and shows the one its page names.
+// holds two of them in one place and shows the one its page names. The editor's assign mode
+// and refresh come with the knobs' context.
 class LfoModule : public juce::Component,
-                  private juce::Timer
+                  private juce::Timer,
+                  private AssignMode::Listener
 {
 public:
-    LfoModule (EditorModel model, vantle::ui::Theme& theme, int lfoIndex);
+    LfoModule (EditorModel model, KnobContext& knobs, vantle::ui::Theme& theme, int lfoIndex);
     ~LfoModule() override;
 
     void paint (juce::Graphics&) override;
@@ -40,16 +43,18 @@ public:
     juce::Rectangle<int> previewArea() const;
 
     EditorModel model;
+    KnobContext& knobContext;
     const int lfo;   // 0..5
     const int band;  // lfo % 3, the strip that holds the box
 
-    QuibKnob shapeKnob { "shape" }, rateKnob { "rate" }, depthKnob { "depth" };
+    QuibKnob shapeKnob { knobContext, "shape" }, rateKnob { knobContext, "rate" }, depthKnob { knobContext, "depth" };
     vantle::ui::PageSwitch pageSwitch;
     vantle::ui::PolaritySwitch polaritySwitch;
     juce::TextButton syncButton { "sync" }, assignButton { "assign" }, clearButton { "clear" };
 
 private:
     void timerCallback() override;
+    void assignModeChanged (int assigned) override;
 
     // The page switch picked page p of the band's box.
     void onPick (int page);

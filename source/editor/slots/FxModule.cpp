@@ -20,8 +20,8 @@ namespace
 constexpr float controlTextHeight = 8.47f;
 }
 
-FxModule::FxModule (EditorModel m, int bandIndex, int slotIndex, int fxType)
-    : model (m), band (bandIndex), slot (slotIndex), type (fxType), spec (slots::panelSpec (fxType))
+FxModule::FxModule (EditorModel m, KnobContext& context, int bandIndex, int slotIndex, int fxType)
+    : model (m), knobContext (context), band (bandIndex), slot (slotIndex), type (fxType), spec (slots::panelSpec (fxType))
 {
     const auto ks = knobs();
     for (size_t i = 0; i < ks.size(); ++i)
@@ -120,12 +120,7 @@ float FxModule::raw (const char* prefix, float fallback) const
 
 void FxModule::write (const char* prefix, float plainValue)
 {
-    if (auto* param = model.getParameter (paramId (prefix)))
-    {
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
-        param->endChangeGesture();
-    }
+    model.gestures().writePlain (paramId (prefix), plainValue);
 }
 
 slots::texts::Context FxModule::textContext() const

@@ -11,6 +11,7 @@
 #include "PanelTable.h"
 #include "SegSwitch.h"
 #include "editor/EditorModel.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 
 // The panel a slot row shows while its slot holds an effect: the type's knobs, switches,
@@ -20,7 +21,7 @@
 class FxModule : public juce::Component, public juce::Timer
 {
 public:
-    FxModule (EditorModel model, int band, int slot, int type);
+    FxModule (EditorModel model, KnobContext& knobs, int band, int slot, int type);
     ~FxModule() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -41,6 +42,7 @@ public:
 
     std::function<void()> onRemove;
     EditorModel model;
+    KnobContext& knobContext;
     const int band, slot;
     const int type;
 
@@ -48,7 +50,7 @@ public:
     NameMenu nameMenu;
     juce::TextButton toggleButton { "loop" };
     juce::TextButton loadButton { "load" };
-    QuibKnob knob1 { {} }, knob2 { {} }, knob3 { {} }, knob4 { {} };
+    QuibKnob knob1 { knobContext, {} }, knob2 { knobContext, {} }, knob3 { knobContext, {} }, knob4 { knobContext, {} };
     SegSwitch modeSwitch, manualSwitch;
     bool dragging = false;
     int voice = 0;

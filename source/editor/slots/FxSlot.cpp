@@ -55,7 +55,8 @@ private:
     static inline RestoreWatch* instance = nullptr;
 };
 
-FxSlot::FxSlot (EditorModel m, int bandIndex, int slotIndex) : model (m), band (bandIndex), slot (slotIndex)
+FxSlot::FxSlot (EditorModel m, KnobContext& context, int bandIndex, int slotIndex)
+    : model (m), knobContext (context), band (bandIndex), slot (slotIndex)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("add an effect to this band");
@@ -75,7 +76,7 @@ void FxSlot::refresh()
 
     if (slots::isEffectType (type))
     {
-        auto next = std::make_unique<FxModule> (model, band, slot, type);
+        auto next = std::make_unique<FxModule> (model, knobContext, band, slot, type);
         next->onRemove = [row = juce::Component::SafePointer<FxSlot> (this),
                           panel = juce::Component::SafePointer<FxModule> (next.get())] {
             // Posted: the panel must outlive its own button's click.

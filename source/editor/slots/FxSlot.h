@@ -8,6 +8,7 @@
 
 #include "FxModule.h"
 #include "editor/EditorModel.h"
+#include "editor/knob/KnobContext.h"
 
 // One of a band's four slot rows: "add effect" while the slot is empty, the effect's panel
 // while it holds one, and the drop target that swaps two slots.
@@ -16,7 +17,7 @@ class FxSlot : public juce::Component,
                public juce::DragAndDropTarget
 {
 public:
-    FxSlot (EditorModel model, int band, int slot);
+    FxSlot (EditorModel model, KnobContext& knobs, int band, int slot);
     ~FxSlot() override;
 
     // Rebuilds the row from the slot's type: a new panel every time, so it shows the current values.
@@ -39,6 +40,7 @@ public:
     static std::optional<std::pair<int, int>> parseDescription (const juce::var&);
 
     EditorModel model;
+    KnobContext& knobContext;
     const int band, slot;
     std::unique_ptr<FxModule> module;
     bool dragging = false;

@@ -13,7 +13,7 @@ struct BandChannelTest : ::testing::Test
     {
         for (int b = 0; b < 3; ++b)
         {
-            strips[(size_t) b] = std::make_unique<BandChannel> (model, theme, b, names[b]);
+            strips[(size_t) b] = std::make_unique<BandChannel> (model, knobs, theme, b, names[b]);
             strips[(size_t) b]->setBounds (0, 0, 284, 553);
         }
     }
@@ -52,6 +52,7 @@ struct BandChannelTest : ::testing::Test
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
+    KnobContext knobs { model };
     std::array<std::unique_ptr<BandChannel>, 3> strips;
 };
 
@@ -120,6 +121,25 @@ TEST_F (BandChannelTest, SoloSetByTheHostIsNotTakenForAClick)
     EXPECT_EQ (raw ("bandSolo0") > 0.5f, true);
     EXPECT_EQ (raw ("bandSolo1") > 0.5f, false);
     EXPECT_EQ (raw ("bandSolo2") > 0.5f, false);
+}
+
+// The strip's own buttons write outside an attachment: the host still sees each click as one
+// edit, so an automation pass in touch or latch mode records it.
+TEST_F (BandChannelTest, EachButtonClickReachesTheHostAsOneGesture)
+{
+    auto& s = strip (1);
+    const std::pair<juce::Button*, const char*> buttons[] = {
+        { &s.compButton, "bandCompOn1" }, { &s.scButton, "bandCompSC1" }, { &s.muteButton, "bandMute1" }, { &s.soloButton, "bandSolo1" }
+    };
+    for (const auto& [button, id] : buttons)
+    {
+        editor_test::ParameterRecorder recorder (*model.getParameter (id));
+        click (*button);
+        EXPECT_GT (raw (id), 0.5f) << id;
+        EXPECT_EQ (recorder.begins.load(), 1) << id;
+        EXPECT_EQ (recorder.ends.load(), 1) << id;
+        EXPECT_GE (recorder.values.load(), 1) << id;
+    }
 }
 
 TEST_F (BandChannelTest, MuteFlipsTheParameterNotTheButton)
@@ -270,7 +290,7 @@ TEST_F (BandChannelTest, KnobsAndBoxesCarryTheirBandsParameters)
 TEST_F (BandChannelTest, OpensOnTheStoredPage)
 {
     model.setLfoPage (1, 1);
-    BandChannel mids (model, theme, 1, "mids");
+    BandChannel mids (model, knobs, theme, 1, "mids");
     EXPECT_FALSE (mids.lfoA.isVisible());
     EXPECT_TRUE (mids.lfoB.isVisible());
     EXPECT_EQ (mids.lfoB.pageSwitch.pos, 0.0f) << "the shown box's switch slides in from the other page";

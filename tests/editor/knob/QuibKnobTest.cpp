@@ -36,7 +36,7 @@ protected:
         EditorFixture::SetUp();
         auto& ed = openEditor();
         ed.setSize (892, 735);
-        mix = std::make_unique<QuibKnob> ("mix");
+        mix = std::make_unique<QuibKnob> (ed.knobContext, "mix");
         ed.content.addAndMakeVisible (*mix);
         mix->setBounds (100, 200, 48, 57);
         mixAttachment = std::make_unique<Attachment> (processor->apvts, "wfMix0_0", mix->slider);
@@ -221,8 +221,7 @@ TEST_F (QuibKnobTest, ClosingTheWindowWithTheValueEditorOpen)
 TEST_F (QuibKnobTest, AssignModeClicksToggleTheAttachment)
 {
     auto& ed = *editor;
-    ed.assignLfo = 2;
-    ed.refreshKnobs();
+    ed.assignMode.set (2);
     EXPECT_TRUE (level().assignMode);
     bool sliderClicks = true, childClicks = true;
     level().slider.getInterceptsMouseClicks (sliderClicks, childClicks);
@@ -239,14 +238,13 @@ TEST_F (QuibKnobTest, AssignModeClicksToggleTheAttachment)
     EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("volume")->load(), before);
 
     // A knob without a parameter ID takes no LFO.
-    QuibKnob plain ("plain");
+    QuibKnob plain (ed.knobContext, "plain");
     ed.content.addAndMakeVisible (plain);
     ed.refreshKnobs();
     Mouse::click (plain, {}, { 24.0f, 28.0f });
     EXPECT_EQ (ed.model.getAssignments().size(), 0u);
 
-    ed.assignLfo = 0;
-    ed.refreshKnobs();
+    ed.assignMode.set (0);
     EXPECT_FALSE (level().assignMode);
     Mouse::click (level(), {}, { 24.0f, 28.0f });
     EXPECT_EQ (ed.model.getAssignments().size(), 0u);
@@ -257,12 +255,12 @@ TEST_F (QuibKnobTest, TintIsKeptToTheSixLfos)
     struct Row { int lfo, tint; };
     for (const auto& row : { Row { 3, 3 }, Row { 9, 6 }, Row { -2, 0 }, Row { 6, 6 } })
     {
-        level().refreshAssign (row.lfo, false, 0.5f);
+        level().refreshModulation (row.lfo, 0.5f);
         EXPECT_EQ (level().tint, row.tint) << row.lfo;
         EXPECT_EQ ((int) level().slider.getProperties()["tint"], row.tint) << row.lfo;
     }
     // Painting with any of them is safe.
-    level().refreshAssign (6, false, 0.8f);
+    level().refreshModulation (6, 0.8f);
     (void) snapshot (level());
 }
 
@@ -300,12 +298,12 @@ TEST_F (QuibKnobTest, ModulationArcFollowsTheTintAndPosition)
     };
     EXPECT_EQ (arcPixels(), 0);
 
-    k.refreshAssign (2, false, 0.5f);
+    k.refreshModulation (2, 0.5f);
     const int none = arcPixels();
-    k.refreshAssign (2, false, 0.9f);
+    k.refreshModulation (2, 0.9f);
     EXPECT_GT (arcPixels(), none + 20);
 
     // A move of 0.002 or less is not drawn.
-    k.refreshAssign (2, false, 0.9015f);
+    k.refreshModulation (2, 0.9015f);
     EXPECT_FLOAT_EQ (k.modPos, 0.9f);
 }

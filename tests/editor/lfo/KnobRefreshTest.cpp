@@ -146,10 +146,10 @@ TEST_F (KnobRefreshTest, RoutesBeyondThePlayedOnesKeepTintButDrawNoArc)
     EXPECT_GT (arcPixels (knob), 20);
 }
 
+// The mode reaches boxes and knobs when it changes, not at the next refresh tick.
 TEST_F (KnobRefreshTest, AssignModeLightsOnlyTheChosenBox)
 {
-    editor->assignLfo = 5;
-    editor->refreshKnobs();
+    editor->assignMode.set (5);
     for (auto* box : boxes())
         EXPECT_EQ (box->assignButton.getToggleState(), box->getLfo() == 4) << box->getLfo();
     for (auto* knob : allKnobs())
@@ -158,8 +158,7 @@ TEST_F (KnobRefreshTest, AssignModeLightsOnlyTheChosenBox)
         EXPECT_EQ (knob->tint, 0) << knob->name;
     }
 
-    editor->assignLfo = 0;
-    editor->refreshKnobs();
+    editor->assignMode.set (0);
     for (auto* box : boxes())
         EXPECT_FALSE (box->assignButton.getToggleState());
     for (auto* knob : allKnobs())

@@ -33,7 +33,7 @@ TEST_F (LfoAssignWindow, AssignThenClickAKnobOfAnotherBand)
     auto& lows = *ed.bands[0];
     auto& highs = *ed.bands[2];
     clickAt (lows.lfoA.assignButton.getScreenBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return ed.assignLfo == 1; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ed.assignMode.get() == 1; }));
     ASSERT_TRUE (pumpUntil ([&] { return highs.levelKnob.assignMode; }));
 
     clickAt (highs.levelKnob.slider.getScreenBounds().getCentre());
@@ -52,5 +52,5 @@ TEST_F (LfoAssignWindow, AssignThenClickAKnobOfAnotherBand)
     ASSERT_TRUE (pumpUntil ([&] { return highs.levelKnob.tint == 0; }));
     EXPECT_TRUE (ed.model.getAssignments().empty());
     clickAt (lows.lfoA.assignButton.getScreenBounds().getCentre());
-    ASSERT_TRUE (pumpUntil ([&] { return ed.assignLfo == 0 && ! highs.levelKnob.assignMode; }));
+    ASSERT_TRUE (pumpUntil ([&] { return ed.assignMode.get() == 0 && ! highs.levelKnob.assignMode; }));
 }

@@ -74,18 +74,18 @@ TEST_F (LfoBoxEditorTest, AssignTogglesAndMovesBetweenBoxes)
     auto& mids = strip (1).lfoA;
 
     click (lows.assignButton);
-    EXPECT_EQ (editor->assignLfo, 1);
+    EXPECT_EQ (editor->assignMode.get(), 1);
     EXPECT_TRUE (lows.assignButton.getToggleState());
     EXPECT_TRUE (strip (2).levelKnob.assignMode) << "every knob goes into assign state at once";
 
     click (lows.assignButton);
-    EXPECT_EQ (editor->assignLfo, 0) << "a second click leaves assign mode";
+    EXPECT_EQ (editor->assignMode.get(), 0) << "a second click leaves assign mode";
     EXPECT_FALSE (lows.assignButton.getToggleState());
     EXPECT_FALSE (strip (2).levelKnob.assignMode);
 
     click (lows.assignButton);
     click (mids.assignButton);
-    EXPECT_EQ (editor->assignLfo, 2) << "assign on another box moves it there";
+    EXPECT_EQ (editor->assignMode.get(), 2) << "assign on another box moves it there";
     EXPECT_FALSE (lows.assignButton.getToggleState());
     EXPECT_TRUE (mids.assignButton.getToggleState());
 }
@@ -94,28 +94,28 @@ TEST_F (LfoBoxEditorTest, OnlyLeavingThePageEndsItsAssignMode)
 {
     auto& a = strip (1).lfoA;
     click (a.assignButton);
-    ASSERT_EQ (editor->assignLfo, 2);
+    ASSERT_EQ (editor->assignMode.get(), 2);
 
     pickPage (a, 0);
-    EXPECT_EQ (editor->assignLfo, 2) << "a click on the page already shown changes nothing";
+    EXPECT_EQ (editor->assignMode.get(), 2) << "a click on the page already shown changes nothing";
     EXPECT_EQ (editor->model.lfoPage (1), 0);
     EXPECT_TRUE (a.isVisible());
 
     // Another band's page change leaves this LFO's assign mode alone.
     pickPage (strip (0).lfoA, 1);
-    EXPECT_EQ (editor->assignLfo, 2);
+    EXPECT_EQ (editor->assignMode.get(), 2);
     EXPECT_TRUE (strip (0).lfoB.isVisible());
 
     pickPage (a, 1);
-    EXPECT_EQ (editor->assignLfo, 0) << "the assigned LFO went out of sight";
+    EXPECT_EQ (editor->assignMode.get(), 0) << "the assigned LFO went out of sight";
     EXPECT_EQ (editor->model.lfoPage (1), 1);
     EXPECT_FALSE (a.isVisible());
     EXPECT_TRUE (strip (1).lfoB.isVisible()) << "the refresh swaps the boxes at once";
 
     click (strip (1).lfoB.assignButton);
-    EXPECT_EQ (editor->assignLfo, 5);
+    EXPECT_EQ (editor->assignMode.get(), 5);
     pickPage (strip (1).lfoB, 0);
-    EXPECT_EQ (editor->assignLfo, 0);
+    EXPECT_EQ (editor->assignMode.get(), 0);
     EXPECT_TRUE (a.isVisible());
 }
 

@@ -38,7 +38,8 @@ struct LfoModuleTest : ::testing::Test
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    LfoModule box { model, theme, 4 };
+    KnobContext knobs { model };
+    LfoModule box { model, knobs, theme, 4 };
 };
 
 TEST_F (LfoModuleTest, PolarityIsWrittenInOneGestureAndFollowsTheHost)

@@ -61,7 +61,7 @@ protected:
 
     bool plays (int band, int slot, int index) { return engine (band, slot).loadedKey == "built in " + juce::String (index); }
 
-    FxSlot a { model, 0, 1 }, b { model, 2, 0 };
+    FxSlot a { model, knobs, 0, 1 }, b { model, knobs, 2, 0 };
     juce::File folder = juce::File::createTempFile ("irs");
 };
 } // namespace
@@ -312,7 +312,7 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
     userFolder.getChildFile ("notes.txt").replaceWithText ("x");
 
     {
-        FxSlot r { model, 1, 1 };
+        FxSlot r { model, knobs, 1, 1 };
         processor.setFxType (1, 1, fxConvolution);
         r.refresh();
         const auto& box = r.module->choiceBox;
@@ -325,7 +325,7 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
     for (int i = 0; i < 70; ++i)
         writeWav (userFolder.getChildFile ("extra " + juce::String (i).paddedLeft ('0', 2) + ".wav"), 16, 64);
     {
-        FxSlot r { model, 1, 1 };
+        FxSlot r { model, knobs, 1, 1 };
         r.refresh();
         EXPECT_EQ (r.module->choiceBox.getNumItems(), 128);
         EXPECT_EQ (r.module->choiceBox.getItemId (127), 128);

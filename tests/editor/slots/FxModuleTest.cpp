@@ -83,7 +83,7 @@ class FxModuleTest : public SlotTest
 protected:
     std::unique_ptr<FxModule> panel (int type)
     {
-        auto m = std::make_unique<FxModule> (model, band, slot, type);
+        auto m = std::make_unique<FxModule> (model, knobs, band, slot, type);
         m->setBounds (0, 0, 284, 92);
         return m;
     }

@@ -48,7 +48,7 @@ protected:
             for (int s = 0; s < 4; ++s)
             {
                 auto& row = rows[(size_t) b][(size_t) s];
-                row = std::make_unique<FxSlot> (model, b, s);
+                row = std::make_unique<FxSlot> (model, knobs, b, s);
                 row->setBounds (0, 0, 284, 92);
                 row->refresh();
             }

@@ -95,7 +95,7 @@ TEST_F (SlotEditorTest, AssignClickOnADoublerKnobAttachesTheShownVoice)
     Mouse::click (voices, {}, { std::floor ((edges[2] + edges[3]) * 0.5f), 5.0f });
     ASSERT_EQ (panel->voice, 2);
 
-    ed.assignLfo = 2;
+    ed.assignMode.set (2);
     ed.refreshKnobs();
     Mouse::click (panel->knob1, {}, { 24.0f, 28.0f });
     const auto map = processor->getAssignments();

@@ -10,6 +10,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/EditorModel.h"
+#include "editor/knob/KnobContext.h"
 #include "editor/Pal.h"
 #include "ui_kit/Motion.h"
 #include "ui_kit/Theme.h"
@@ -94,6 +95,7 @@ protected:
 
     MultibandFXProcessor processor;
     EditorModel model { processor };
+    KnobContext knobs { model };
     vantle::ui::ScopedReducedMotion motion { false };
 };
 } // namespace slot_test

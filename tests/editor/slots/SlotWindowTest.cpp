@@ -35,13 +35,13 @@ void screenshot (const juce::String& name)
 // Two bands' rows in one drag container, as the editor holds them.
 struct Board : juce::Component, juce::DragAndDropContainer
 {
-    explicit Board (EditorModel model)
+    Board (EditorModel model, KnobContext& knobs)
     {
         for (int b = 0; b < 2; ++b)
             for (int s = 0; s < 4; ++s)
             {
                 auto& row = rows[(size_t) b][(size_t) s];
-                row = std::make_unique<FxSlot> (model, b, s);
+                row = std::make_unique<FxSlot> (model, knobs, b, s);
                 addAndMakeVisible (*row);
                 row->setBounds (b * 300, s * 92, 284, 92);
                 row->refresh();
@@ -58,7 +58,7 @@ class SlotWindowTest : public SlotTest
 protected:
     SlotWindowTest()
     {
-        board = std::make_unique<Board> (model);
+        board = std::make_unique<Board> (model, knobs);
         board->setName ("kestrune-slot-board");
         board->setTopLeftPosition (60, 60);
         board->addToDesktop (0);
@@ -234,7 +234,7 @@ protected:
     std::unique_ptr<CountingPanel> show (float pattern)
     {
         set (id ("stuPattern", 0, 0), pattern);
-        auto panel = std::make_unique<CountingPanel> (model, 0, 0, fxStutter);
+        auto panel = std::make_unique<CountingPanel> (model, knobs, 0, 0, fxStutter);
         panel->setName ("kestrune-stutter-panel");
         panel->setBounds (80, 80, 284, 92);
         panel->addToDesktop (0);

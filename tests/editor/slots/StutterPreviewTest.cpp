@@ -11,7 +11,7 @@ class StutterPreviewTest : public SlotTest
 protected:
     std::unique_ptr<FxModule> panel()
     {
-        auto m = std::make_unique<FxModule> (model, 2, 1, fxStutter);
+        auto m = std::make_unique<FxModule> (model, knobs, 2, 1, fxStutter);
         m->setBounds (0, 0, 284, 92);
         return m;
     }
