@@ -512,43 +512,58 @@ void EqDisplay::drawBand (juce::Graphics& g, int band, float xLM, float xMH, boo
     const int width = getWidth();
     const float base = (float) getHeight() - labelStrip;
     const float c = juce::jlimit (0.0f, 1.1f, level);
-
-    juce::Path curve;
-    for (int px = 0; px <= width; ++px)
-    {
-        const float x = (float) px;
-        float shape;
-        if (band == 0)
-            shape = 1.0f - smoothEdge (x, xLM);
-        else if (band == 1)
-            shape = juce::jmin (1.0f - smoothEdge (x, xMH), smoothEdge (x, xLM));
-        else
-            shape = smoothEdge (x, xMH);
-        const float y = base - 0.85f * base * c * shape;
-        if (px == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-    }
-
     const auto& accent = Pal::accent;
     const auto bandIndex = (size_t) juce::jlimit (0, 2, band);
-    if (! highlight)
+    // Assign mode shows the LFO's colour on the band under the pointer.
+    const auto colour = ! highlight ? accent[bandIndex].withAlpha ((juce::uint8) 0x99)
+                      : assignSeen >= 1 && assignSeen <= (int) accent.size() ? accent[(size_t) (assignSeen - 1)]
+                                                                             : accent[bandIndex];
+
+    // The hills change only with the handles, the levels and the hover: their outlines are kept,
+    // stroked as Graphics::strokePath would at the context's pixel scale.
+    auto& cached = bandStrokes[bandIndex];
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const BandStroke::Key key { xLM, xMH, c, scale, width, highlight };
+    if (! (cached.key == key))
     {
-        g.setColour (accent[bandIndex].withAlpha ((juce::uint8) 0x99));
-        g.strokePath (curve, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        return;
+        juce::Path curve;
+        for (int px = 0; px <= width; ++px)
+        {
+            const float x = (float) px;
+            float shape;
+            if (band == 0)
+                shape = 1.0f - smoothEdge (x, xLM);
+            else if (band == 1)
+                shape = juce::jmin (1.0f - smoothEdge (x, xMH), smoothEdge (x, xLM));
+            else
+                shape = smoothEdge (x, xMH);
+            const float y = base - 0.85f * base * c * shape;
+            if (px == 0)
+                curve.startNewSubPath (x, y);
+            else
+                curve.lineTo (x, y);
+        }
+
+        cached.key = key;
+        cached.fill.clear();
+        if (highlight)
+        {
+            cached.fill = curve;
+            cached.fill.lineTo ((float) width, base);
+            cached.fill.lineTo (0.0f, base);
+            cached.fill.closeSubPath();
+        }
+        juce::PathStrokeType (highlight ? 1.5f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (cached.stroke, curve, {}, scale);
     }
 
-    const auto colour = assignSeen >= 1 && assignSeen <= (int) accent.size() ? accent[(size_t) (assignSeen - 1)] : accent[bandIndex];
-    juce::Path fill (curve);
-    fill.lineTo ((float) width, base);
-    fill.lineTo (0.0f, base);
-    fill.closeSubPath();
-    g.setColour (colour.withAlpha ((juce::uint8) 0x29));
-    g.fillPath (fill);
+    if (highlight)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0x29));
+        g.fillPath (cached.fill);
+    }
     g.setColour (colour);
-    g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (cached.stroke);
 }
 
 //==============================================================================

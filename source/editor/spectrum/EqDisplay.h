@@ -120,6 +120,20 @@ private:
     // The grain frames in the teal ink they are printed in, made when a frame or the ink is new:
     // a textured fill of the spectrum's area instead of a clip to the whole frame on every paint.
     std::array<juce::Image, 4> inked;
+    // Each hill's stroke (and, highlighted, its fill) as last drawn, with what it was made from.
+    struct BandStroke
+    {
+        struct Key
+        {
+            float xLM = -1.0f, xMH = -1.0f, level = -1.0f, scale = 0.0f;
+            int width = -1;
+            bool highlight = false;
+            bool operator== (const Key&) const = default;
+        };
+        Key key;
+        juce::Path stroke, fill;
+    };
+    std::array<BandStroke, 3> bandStrokes;
     std::array<juce::Image, 4> inkedFrom;
     juce::uint32 inkedColour = 0;
 

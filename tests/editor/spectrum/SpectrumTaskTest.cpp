@@ -39,11 +39,12 @@ class SpectrumTaskTest : public EditorFixture
 {
 };
 
-// The running thread hands over the spectrum of a 1 kHz sine at 48 kHz with its peak in the bin
-// nearest 1000 x 2048 / 48000 = 42.7, and the rate the ring was written at.
+// The running thread hands over the spectrum of a sine on the centre of bin 43 (43 x 48000 / 2048
+// = 1007.8 Hz) with its peak in that bin, and the rate the ring was written at. The test writes
+// about as fast as audio comes (5 ms a pump), so the ring never laps the task.
 TEST_F (SpectrumTaskTest, HandsOverASinesSpectrumWithItsPeakWherePhysicsPutsIt)
 {
-    constexpr double rate = 48000.0, hz = 1000.0;
+    constexpr double rate = 48000.0, hz = 43.0 * rate / 2048.0;
     processor->scopeRate.store ((float) rate);
     SpectrumTask task { EditorModel (*processor) };
     task.start();
@@ -51,7 +52,7 @@ TEST_F (SpectrumTaskTest, HandsOverASinesSpectrumWithItsPeakWherePhysicsPutsIt)
     long long t = 0;
     SpectrumTask::Spectrum got;
     ASSERT_TRUE (pumpUntil ([&] {
-        writeSine (*processor, hz, rate, 1024, t);
+        writeSine (*processor, hz, rate, 240, t);
         SpectrumTask::Spectrum latest;
         if (task.take (latest))
             got = latest;
@@ -106,11 +107,11 @@ TEST_F (SpectrumTaskTest, EachEditorHasItsOwnTaskAndClosingEndsIt)
     ASSERT_NE (second, nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return scopeThreads() == before + 2; }));
 
-    // 1 kHz in the first, 4 kHz in the second: bins 43 and 171 (4000 x 2048 / 48000 = 170.7).
+    // The centres of bins 43 and 171 at 48 kHz, one in each.
     long long t1 = 0, t2 = 0;
     EXPECT_TRUE (pumpUntil ([&] {
-        writeSine (*processor, 1000.0, 48000.0, 512, t1);
-        writeSine (*other, 4000.0, 48000.0, 512, t2);
+        writeSine (*processor, 43.0 * 48000.0 / 2048.0, 48000.0, 240, t1);
+        writeSine (*other, 171.0 * 48000.0 / 2048.0, 48000.0, 240, t2);
         return EqDisplayProbe::shown (ed.eqDisplay, 43) > 0.3f && EqDisplayProbe::shown (second->eqDisplay, 171) > 0.3f;
     }));
     EXPECT_LT (EqDisplayProbe::shown (ed.eqDisplay, 171), 0.1f);
