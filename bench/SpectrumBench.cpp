@@ -1,5 +1,5 @@
-// The spectrum display on the message thread: one timer tick that finds a full 2048-sample
-// frame in the ring (ring read, window, FFT, smoothing, easing), and one paint of the display at
+// The spectrum display: one tick that finds a full 2048-sample frame in the ring (the task's ring
+// read, window, FFT and smoothing, then the display's take and easing), and one paint of the display at
 // uiScale 1.0, at 1x and 2x pixel density. Then the editor's load while audio flows into the ring
 // in real time (CPU time of the message thread over wall time); the message loop can run only
 // once per process, so run that one alone:
@@ -16,6 +16,7 @@
 
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
+#include "../tests/editor/spectrum/SpectrumProbes.h"
 #include "../tests/support/WindowManagerAtoms.h"
 
 namespace
@@ -46,7 +47,7 @@ struct OpenDisplay
         processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);
-        editor->eqDisplay.stopTimer();
+        EqDisplayProbe::hold (editor->eqDisplay);
         editor->stopTimer();
     }
 
@@ -71,8 +72,8 @@ void BM_EqDisplayTick (benchmark::State& state)
     for (auto _ : state)
     {
         open.writeFrame();
-        d.timerCallback();
-        benchmark::DoNotOptimize (d.display[100]);
+        EqDisplayProbe::tick (d);
+        benchmark::DoNotOptimize (EqDisplayProbe::shown (d, 100));
     }
 }
 BENCHMARK (BM_EqDisplayTick)->Unit (benchmark::kMicrosecond)->MinTime (1.0);
@@ -86,14 +87,14 @@ void BM_EqDisplayTickAndPaint (benchmark::State& state)
     for (int i = 0; i < 40; ++i)
     {
         open.writeFrame();
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
     }
 
     juce::Image image (juce::Image::ARGB, juce::roundToInt (800 * density), juce::roundToInt (98 * density), true);
     for (auto _ : state)
     {
         open.writeFrame();
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (density));
         d.paintEntireComponent (g, false);
@@ -172,7 +173,7 @@ void BM_EditorIdleWithAudioInTheRing (benchmark::State& state)
 
     playing = false;
     audio.join();
-    const float shown = editor->eqDisplay.display[5];
+    const float shown = EqDisplayProbe::shown (editor->eqDisplay, 5);
     if (editor->isOnDesktop())
         editor->removeFromDesktop();
     editor.reset();

@@ -90,7 +90,10 @@ void QuibKnob::refreshModulation (int lfo, float pos)
     if (tint > 0 && std::abs (pos - modPos) > 0.002f)
     {
         modPos = pos;
-        repaint();
+        // Only the ring moved: its square around the slider (radius + half the stroke + a pixel
+        // of antialiasing), not the name and value texts.
+        const int reach = (int) std::ceil ((float) slider.getWidth() * 0.5f + 2.5f + 0.75f + 1.0f);
+        repaint (juce::Rectangle<int> (2 * reach, 2 * reach).withCentre (slider.getBounds().getCentre()));
     }
 }
 

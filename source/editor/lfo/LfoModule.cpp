@@ -171,11 +171,27 @@ void LfoModule::timerCallback()
 
     const Drawn now { (float) shapeKnob.slider.getValue(), model.uiLfoPhase (lfo), model.uiLfoValue (lfo),
                       uni, model.uiLfoDepth (lfo) < 0.0f };
-    if (! (now == drawn))
-    {
-        drawn = now;
+    if (now == drawn)
+        return;
+
+    // While only the playhead runs along an unchanged curve, only the dot's old and new places
+    // are drawn again.
+    const bool curveKept = now.shape == drawn.shape && now.uni == drawn.uni && now.negative == drawn.negative;
+    if (curveKept)
+        repaint (playheadArea (drawn).getUnion (playheadArea (now)).getIntersection (previewArea()));
+    else
         repaint (previewArea());
-    }
+    drawn = now;
+}
+
+juce::Rectangle<int> LfoModule::playheadArea (const Drawn& d) const
+{
+    const float x0 = previewX0 (getWidth());
+    const float phase = juce::jlimit (0.0f, 1.0f, d.phase);
+    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (d.value, d.uni, d.negative ? -1.0f : 1.0f));
+    // The 5-pixel dot with a pixel of antialiasing around it.
+    return juce::Rectangle<float> (7.0f, 7.0f).withCentre ({ x0 + phase * previewWidth, previewCentreY - previewAmplitude * o })
+        .getSmallestIntegerContainer();
 }
 
 void LfoModule::paint (juce::Graphics& g)
@@ -227,8 +243,10 @@ void LfoModule::paint (juce::Graphics& g)
     g.setColour (ink);
     g.strokePath (curve, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
-    const float phase = juce::jlimit (0.0f, 1.0f, model.uiLfoPhase (lfo));
-    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (model.uiLfoValue (lfo), uni, depth));
+    // The dot where the last tick saw it, so that it lies inside what that tick asked to repaint.
+    const bool ticked = drawn.phase >= 0.0f;
+    const float phase = juce::jlimit (0.0f, 1.0f, ticked ? drawn.phase : model.uiLfoPhase (lfo));
+    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (ticked ? drawn.value : model.uiLfoValue (lfo), uni, depth));
     g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ x0 + phase * previewWidth, previewCentreY - previewAmplitude * o }));
 }
 

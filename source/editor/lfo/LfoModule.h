@@ -74,6 +74,7 @@ private:
         bool operator== (const Drawn&) const = default;
     };
     Drawn drawn;
+    juce::Rectangle<int> playheadArea (const Drawn&) const;
     unsigned lfosInUse = 0;
     juce::Path previewFrame;   // the preview's rounded rectangle at the current size
 

@@ -52,16 +52,19 @@ struct GrainRandom
 EqDisplay::EqDisplay (EditorModel m)
     : model (m),
       paramLM (model.getParameter ("xoverLM")),
-      paramMH (model.getParameter ("xoverMH"))
+      paramMH (model.getParameter ("xoverMH")),
+      task (model)
 {
     for (const auto* id : kListened)
         model.apvts().addParameterListener (id, this);
+    task.start();
     startTimer (timerMs);
 }
 
 EqDisplay::~EqDisplay()
 {
     stopTimer();
+    task.stop();
     endGesture();
     for (const auto* id : kListened)
         model.apvts().removeParameterListener (id, this);
@@ -146,108 +149,78 @@ void EqDisplay::setFrequency (juce::RangedAudioParameter* param, float hz)
 }
 
 //==============================================================================
-void EqDisplay::analyseFrame()
-{
-    std::copy (std::begin (fifo), std::end (fifo), fftData);
-    std::fill (fftData + fftSize, fftData + 2 * fftSize, 0.0f);
-    window.multiplyWithWindowingTable (fftData, (size_t) fftSize);
-    fft.performFrequencyOnlyForwardTransform (fftData, true);
-
-    for (int j = 0; j < numBins; ++j)
-    {
-        const float m = fftData[j];
-        // 0 dB is a magnitude of the FFT size; the scale spans 80 dB below it.
-        float level = m > 0.0f ? (20.0f * std::log10 (m / (float) fftSize) + 80.0f) / 80.0f : 0.0f;
-        level = std::isfinite (level) ? clamp01 (level) : 0.0f;
-        spectrum[j] = 0.15f * level + 0.85f * spectrum[j];
-    }
-    triggerAsyncUpdate();
-}
-
 void EqDisplay::timerCallback()
 {
-    static float scratch[2 * fftSize];
+    takeSpectrum();
+    const float loudest = easeSpectrum();
+    // Each stage runs every tick; any of them may ask for a whole repaint.
+    bool changed = followAssignMode();
+    changed = followCrossoverLfos() || changed;
+    changed = easeHandles() || changed;
+    changed = easeHighlights() || changed;
+    changed = stepGlide() || changed;
+    stepGrain();
+    repaintWhatMoved (changed, loudest);
+}
 
-    // 1. The ring: the counts wrap at 2^32, so only their difference means anything.
-    const std::uint32_t written = model.scopeWritten();
-    std::uint32_t& read = model.scopeRead();
-    const std::uint32_t fresh = written - read;
-    constexpr auto ringSize = (std::uint32_t) EditorModel::scopeRingSize;
+void EqDisplay::takeSpectrum()
+{
+    task.take (spectrum);
+}
 
-    if (fresh == 0)
-    {
-        for (auto& s : spectrum)
-            s = s * decay < 1.0e-6f ? 0.0f : s * decay;
-    }
-    else
-    {
-        const std::uint32_t n = juce::jmin (fresh, ringSize);
-        const std::uint32_t start = fresh <= ringSize ? read : written - ringSize;
-        const float* ring = model.scopeRing();
-        for (std::uint32_t i = 0; i < n; ++i)
-            scratch[i] = ring[(start + i) & (ringSize - 1)];
-        read = start + n;
-
-        const float ringRate = model.scopeRate();
-        if (std::isfinite (ringRate) && ringRate > 0.0f)
-            rate = ringRate;
-
-        for (std::uint32_t i = 0; i < n; ++i)
-        {
-            fifo[fifoIndex] = scratch[i];
-            fifoIndex = (fifoIndex + 1) & (fftSize - 1);
-            if (fifoIndex == 0)
-                analyseFrame();
-        }
-    }
-
-    // 2. Easing.
+float EqDisplay::easeSpectrum()
+{
     const bool reduced = vantle::ui::Motion::reduced();
     float loudest = 0.0f;
-    for (int j = 0; j < numBins; ++j)
+    for (size_t j = 0; j < (size_t) numBins; ++j)
     {
-        display[j] = reduced ? spectrum[j] : display[j] + (spectrum[j] - display[j]) * 0.35f;
-        loudest = juce::jmax (loudest, display[j], spectrum[j]);
+        const float target = spectrum.levels[j];
+        display[j] = reduced ? target : display[j] + (target - display[j]) * 0.35f;
+        loudest = juce::jmax (loudest, display[j], target);
     }
+    return loudest;
+}
 
-    // 3. Handle targets.
+bool EqDisplay::followAssignMode()
+{
+    auto* editor = findParentComponentOfClass<MultibandFXEditor>();
+    if (editor == nullptr || editor->assignLfo == assignSeen)
+        return false;
+    assignSeen = editor->assignLfo;
+    setMouseCursor (assignSeen >= 1 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    return true;
+}
+
+bool EqDisplay::followCrossoverLfos()
+{
+    // A host restore may attach or detach a crossover's LFO: the handle's colour follows.
+    if (model.xoverLfoLM() == lfoSeenLM && model.xoverLfoMH() == lfoSeenMH)
+        return false;
+    lfoSeenLM = model.xoverLfoLM();
+    lfoSeenMH = model.xoverLfoMH();
+    return true;
+}
+
+bool EqDisplay::easeHandles()
+{
+    const bool reduced = vantle::ui::Motion::reduced();
     const float w = (float) getWidth();
     const float xLM = xForFrequency (handleFrequency (0), w);
     const float xMH = xForFrequency (handleFrequency (1), w);
-
-    // 4. The assign cursor.
-    bool changed = false;
-    if (auto* editor = findParentComponentOfClass<MultibandFXEditor>())
-    {
-        if (editor->assignLfo != assignSeen)
-        {
-            assignSeen = editor->assignLfo;
-            setMouseCursor (assignSeen >= 1 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-            changed = true;
-        }
-    }
-
-    // A host restore may attach or detach a crossover's LFO: the handle's colour follows.
-    if (model.xoverLfoLM() != lfoSeenLM || model.xoverLfoMH() != lfoSeenMH)
-    {
-        lfoSeenLM = model.xoverLfoLM();
-        lfoSeenMH = model.xoverLfoMH();
-        changed = true;
-    }
-
-    // 5. Handle positions.
     const float oldLM = posLM, oldMH = posMH;
     posLM = reduced || posLM < 0.0f ? xLM : posLM + (xLM - posLM) * 0.55f;
     posMH = reduced || posMH < 0.0f ? xMH : posMH + (xMH - posMH) * 0.55f;
-    changed = changed || std::abs (posLM - oldLM) > 0.01f || std::abs (posMH - oldMH) > 0.01f;
+    return std::abs (posLM - oldLM) > 0.01f || std::abs (posMH - oldMH) > 0.01f;
+}
 
-    // 6. Highlights.
+bool EqDisplay::easeHighlights()
+{
     const float hoverLM = (dragMode == 0 || dragMode == 2 || hoverHandle == 0) ? 1.0f : 0.0f;
     const float hoverMH = (dragMode == 1 || dragMode == 2 || hoverHandle == 1) ? 1.0f : 0.0f;
     const float dragTargetLM = (dragMode == 0 || dragMode == 2) ? 1.0f : 0.0f;
     const float dragTargetMH = (dragMode == 1 || dragMode == 2) ? 1.0f : 0.0f;
     const float before[] = { hiLM, hiMH, dragLM, dragMH };
-    if (reduced)
+    if (vantle::ui::Motion::reduced())
     {
         hiLM = hoverLM;
         hiMH = hoverMH;
@@ -262,35 +235,70 @@ void EqDisplay::timerCallback()
         dragLM = stepToward (dragLM, dragTargetLM, third, fade);
         dragMH = stepToward (dragMH, dragTargetMH, third, fade);
     }
-    changed = changed || before[0] != hiLM || before[1] != hiMH || before[2] != dragLM || before[3] != dragMH;
+    return before[0] != hiLM || before[1] != hiMH || before[2] != dragLM || before[3] != dragMH;
+}
 
-    // 7. The reset glide.
-    if (glideHandle >= 0)
+bool EqDisplay::stepGlide()
+{
+    if (glideHandle < 0)
+        return false;
+
+    glideProgress += glideStep;
+    const float p = clamp01 (glideProgress);
+    const float eased = 1.0f - (1.0f - p) * (1.0f - p) * (1.0f - p);
+    auto* param = glideHandle == 0 ? paramLM : paramMH;
+    if (param != nullptr)
+        param->setValueNotifyingHost (p >= 1.0f ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
+    if (p >= 1.0f)
     {
-        glideProgress += glideStep;
-        const float p = clamp01 (glideProgress);
-        const float eased = 1.0f - (1.0f - p) * (1.0f - p) * (1.0f - p);
-        auto* param = glideHandle == 0 ? paramLM : paramMH;
-        if (param != nullptr)
-            param->setValueNotifyingHost (p >= 1.0f ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
-        if (p >= 1.0f)
-        {
-            glideHandle = -1;
-            endGesture();
-        }
-        changed = true;
+        glideHandle = -1;
+        endGesture();
     }
+    return true;
+}
 
-    // 8. Grain animation.
+void EqDisplay::stepGrain()
+{
+    // A new grain frame every third tick.
     ++tick;
     if (tick % 3 == 0)
         grainIndex = (grainIndex + 1) % 4;
+}
 
-    // 9. A display with no spectrum to show and nothing moving looks the same as the last tick.
+void EqDisplay::repaintWhatMoved (bool changed, float loudest)
+{
+    // A display with no spectrum to show and nothing moving looks the same as the last tick.
     const bool showsSomething = loudest > 1.0e-4f;
-    if (showsSomething || drewSomething || changed)
+    if (changed)
+    {
         repaint();
+        spectrumDrawn = spectrumBounds();
+    }
+    else if (showsSomething || drewSomething)
+    {
+        // Only the spectrum and its grain moved: the rows it covered and the rows it covers now.
+        const auto now = spectrumBounds();
+        repaint (now.getUnion (spectrumDrawn.isEmpty() ? now : spectrumDrawn));
+        spectrumDrawn = now;
+    }
     drewSomething = showsSomething;
+}
+
+juce::Rectangle<int> EqDisplay::spectrumBounds() const
+{
+    const float w = (float) getWidth(), base = (float) getHeight() - labelStrip;
+    float top = base;
+    for (float x = 0.0f; x < w; x += 2.0f)
+        top = juce::jmin (top, base - 0.85f * base * display[(size_t) binAt (x, w)]);
+    // The shadow lies 1.1 below and 1.6 right of the area; antialiasing reaches one pixel out.
+    const int y = juce::jmax (0, (int) std::floor (top) - 2);
+    return { 0, y, getWidth(), juce::jmin (getHeight(), (int) std::ceil (base) + 3) - y };
+}
+
+int EqDisplay::binAt (float x, float width) const
+{
+    const float f = frequencyForX (x, width);
+    return juce::jlimit (0, numBins - 1, (int) (f * (float) SpectrumTask::fftSize / spectrum.rate));
 }
 
 //==============================================================================
@@ -339,31 +347,30 @@ void EqDisplay::resized()
 //==============================================================================
 void EqDisplay::paint (juce::Graphics& g)
 {
-    const float w = (float) getWidth(), h = (float) getHeight();
-    const float base = h - labelStrip;
-    const auto& pal = Pal::pal;
-    const auto assignments = model.getAssignments();
+    paintPanel (g);
+    const float xLM = shownX (0);
+    const float xMH = shownX (1);
+    paintSpectrum (g, spectrumArea());
+    paintBands (g, xLM, xMH);
+    paintHandles (g, xLM, xMH);
+    paintLabels (g);
+}
 
-    // 1. Panel.
+void EqDisplay::paintPanel (juce::Graphics& g) const
+{
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto& pal = Pal::pal;
     g.setColour (pal.panel);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, 3.0f);
     juce::Path outline;
     outline.addRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 3.0f);
     vantle::ui::riso::strokeRough (g, outline, 1.0f, pal.keyInk);
+}
 
-    // 2. Handle x, 3. band level factors.
-    const float xLM = shownX (0);
-    const float xMH = shownX (1);
-    float level[3];
-    for (int b = 0; b < 3; ++b)
-        level[b] = juce::jlimit (0.0f, 1.1f, model.rawValue ("bandLevel" + juce::String (b), 10.0f) * 0.1f);
-
-    // 4. Spectrum area.
-    const auto yAt = [&] (float x) {
-        const float f = frequencyForX (x, w);
-        const int bin = juce::jlimit (0, numBins - 1, (int) (f * (float) fftSize / rate));
-        return base - 0.85f * base * display[bin];
-    };
+juce::Path EqDisplay::spectrumArea() const
+{
+    const float w = (float) getWidth(), base = (float) getHeight() - labelStrip;
+    const auto yAt = [&] (float x) { return base - 0.85f * base * display[(size_t) binAt (x, w)]; };
     juce::Path area;
     area.startNewSubPath (0.0f, yAt (0.0f));
     for (float x = 2.0f; x < w; x += 2.0f)
@@ -371,33 +378,48 @@ void EqDisplay::paint (juce::Graphics& g)
     area.lineTo (w, base);
     area.lineTo (0.0f, base);
     area.closeSubPath();
+    return area;
+}
 
-    // 5. Shadow, fill and grain inside the panel's border.
+void EqDisplay::paintSpectrum (juce::Graphics& g, const juce::Path& area)
+{
+    // Shadow, fill and grain inside the panel's border.
+    const float w = (float) getWidth(), h = (float) getHeight();
+    const auto& pal = Pal::pal;
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)).toNearestInt());
+    const auto shadowAlpha = (juce::uint8) juce::jmin (255, juce::roundToInt ((float) pal.shadow.getAlpha() * 0.85f));
+    g.setColour (pal.shadow.withAlpha (shadowAlpha));
+    g.fillPath (area, juce::AffineTransform::translation (1.6f, 1.1f));
+    g.setColour (Pal::viz);
+    g.fillPath (area);
+    // The teal through the grain frame's alpha, drawn at half its resolution.
+    const auto& inkedFrame = inkedGrain (juce::jlimit (0, 3, grainIndex), pal.teal.withAlpha ((juce::uint8) 0xf2));
+    if (inkedFrame.isValid())
     {
-        juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (juce::Rectangle<float> (1.0f, 1.0f, juce::jmax (w - 2.0f, 0.0f), juce::jmax (h - 2.0f, 0.0f)).toNearestInt());
-        const auto shadowAlpha = (juce::uint8) juce::jmin (255, juce::roundToInt ((float) pal.shadow.getAlpha() * 0.85f));
-        g.setColour (pal.shadow.withAlpha (shadowAlpha));
-        g.fillPath (area, juce::AffineTransform::translation (1.6f, 1.1f));
-        g.setColour (Pal::viz);
+        g.setFillType (juce::FillType (inkedFrame, juce::AffineTransform::scale (0.5f)));
         g.fillPath (area);
-        // The teal through the grain frame's alpha, drawn at half its resolution.
-        const auto& inkedFrame = inkedGrain (juce::jlimit (0, 3, grainIndex), pal.teal.withAlpha ((juce::uint8) 0xf2));
-        if (inkedFrame.isValid())
-        {
-            g.setFillType (juce::FillType (inkedFrame, juce::AffineTransform::scale (0.5f)));
-            g.fillPath (area);
-        }
     }
+}
 
-    // 6. Bands, the hovered one last and highlighted.
+void EqDisplay::paintBands (juce::Graphics& g, float xLM, float xMH)
+{
+    float level[3];
+    for (int b = 0; b < 3; ++b)
+        level[b] = juce::jlimit (0.0f, 1.1f, model.rawValue ("bandLevel" + juce::String (b), 10.0f) * 0.1f);
+
+    // The hovered band last and highlighted, so it lies on top.
     for (int b = 0; b < 3; ++b)
         if (b != hoverBand)
             drawBand (g, b, xLM, xMH, false, level[b]);
     if (hoverBand >= 0 && hoverBand <= 2)
         drawBand (g, hoverBand, xLM, xMH, true, level[hoverBand]);
+}
 
-    // 7. Handles.
+void EqDisplay::paintHandles (juce::Graphics& g, float xLM, float xMH)
+{
+    const float w = (float) getWidth(), base = (float) getHeight() - labelStrip;
+    const auto assignments = model.getAssignments();
     const auto font = mbInterFont (kFontHeight);
     const auto drawHandle = [&] (float x, float hover, float drag, float hz, const char* id) {
         const auto found = assignments.find (id);
@@ -430,15 +452,20 @@ void EqDisplay::paint (juce::Graphics& g)
     };
     drawHandle (xLM, hiLM, dragLM, handleFrequency (0), "xoverLM");
     drawHandle (xMH, hiMH, dragMH, handleFrequency (1), "xoverMH");
+}
 
-    // 8. Frequency labels.
+void EqDisplay::paintLabels (juce::Graphics& g) const
+{
     struct Mark { float hz; const char* text; };
     static constexpr Mark marks[] = { { 20.0f, "20" },    { 80.0f, "80" },    { 200.0f, "200" },
                                       { 400.0f, "400" },  { 1000.0f, "1k" },  { 3000.0f, "3k" },
                                       { 6000.0f, "6k" },  { 10000.0f, "10k" }, { 20000.0f, "20k" } };
-    g.setFont (font);
-    g.setColour (Pal::value);
     const int labelY = getHeight() - 12;
+    // Below the spectrum's rows: a tick that repaints only those has nothing to write.
+    if (! g.clipRegionIntersects ({ 0, labelY, getWidth(), 10 }))
+        return;
+    g.setFont (mbInterFont (kFontHeight));
+    g.setColour (Pal::value);
     for (const auto& mark : marks)
     {
         if (mark.hz <= 20.0f)
@@ -446,7 +473,7 @@ void EqDisplay::paint (juce::Graphics& g)
         else if (mark.hz >= 20000.0f)
             g.drawText (mark.text, getWidth() - 36, labelY, 30, 10, juce::Justification::centredRight, true);
         else
-            g.drawText (mark.text, (int) xForFrequency (mark.hz, w) - 15, labelY, 30, 10, juce::Justification::centred, true);
+            g.drawText (mark.text, (int) xForFrequency (mark.hz, (float) getWidth()) - 15, labelY, 30, 10, juce::Justification::centred, true);
     }
 }
 
@@ -485,43 +512,58 @@ void EqDisplay::drawBand (juce::Graphics& g, int band, float xLM, float xMH, boo
     const int width = getWidth();
     const float base = (float) getHeight() - labelStrip;
     const float c = juce::jlimit (0.0f, 1.1f, level);
-
-    juce::Path curve;
-    for (int px = 0; px <= width; ++px)
-    {
-        const float x = (float) px;
-        float shape;
-        if (band == 0)
-            shape = 1.0f - smoothEdge (x, xLM);
-        else if (band == 1)
-            shape = juce::jmin (1.0f - smoothEdge (x, xMH), smoothEdge (x, xLM));
-        else
-            shape = smoothEdge (x, xMH);
-        const float y = base - 0.85f * base * c * shape;
-        if (px == 0)
-            curve.startNewSubPath (x, y);
-        else
-            curve.lineTo (x, y);
-    }
-
     const auto& accent = Pal::accent;
     const auto bandIndex = (size_t) juce::jlimit (0, 2, band);
-    if (! highlight)
+    // Assign mode shows the LFO's colour on the band under the pointer.
+    const auto colour = ! highlight ? accent[bandIndex].withAlpha ((juce::uint8) 0x99)
+                      : assignSeen >= 1 && assignSeen <= (int) accent.size() ? accent[(size_t) (assignSeen - 1)]
+                                                                             : accent[bandIndex];
+
+    // The hills change only with the handles, the levels and the hover: their outlines are kept,
+    // stroked as Graphics::strokePath would at the context's pixel scale.
+    auto& cached = bandStrokes[bandIndex];
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const BandStroke::Key key { xLM, xMH, c, scale, width, highlight };
+    if (! (cached.key == key))
     {
-        g.setColour (accent[bandIndex].withAlpha ((juce::uint8) 0x99));
-        g.strokePath (curve, juce::PathStrokeType (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
-        return;
+        juce::Path curve;
+        for (int px = 0; px <= width; ++px)
+        {
+            const float x = (float) px;
+            float shape;
+            if (band == 0)
+                shape = 1.0f - smoothEdge (x, xLM);
+            else if (band == 1)
+                shape = juce::jmin (1.0f - smoothEdge (x, xMH), smoothEdge (x, xLM));
+            else
+                shape = smoothEdge (x, xMH);
+            const float y = base - 0.85f * base * c * shape;
+            if (px == 0)
+                curve.startNewSubPath (x, y);
+            else
+                curve.lineTo (x, y);
+        }
+
+        cached.key = key;
+        cached.fill.clear();
+        if (highlight)
+        {
+            cached.fill = curve;
+            cached.fill.lineTo ((float) width, base);
+            cached.fill.lineTo (0.0f, base);
+            cached.fill.closeSubPath();
+        }
+        juce::PathStrokeType (highlight ? 1.5f : 1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
+            .createStrokedPath (cached.stroke, curve, {}, scale);
     }
 
-    const auto colour = assignSeen >= 1 && assignSeen <= (int) accent.size() ? accent[(size_t) (assignSeen - 1)] : accent[bandIndex];
-    juce::Path fill (curve);
-    fill.lineTo ((float) width, base);
-    fill.lineTo (0.0f, base);
-    fill.closeSubPath();
-    g.setColour (colour.withAlpha ((juce::uint8) 0x29));
-    g.fillPath (fill);
+    if (highlight)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0x29));
+        g.fillPath (cached.fill);
+    }
     g.setColour (colour);
-    g.strokePath (curve, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    g.fillPath (cached.stroke);
 }
 
 //==============================================================================

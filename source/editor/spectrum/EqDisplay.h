@@ -3,17 +3,17 @@
 #include <array>
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ParameterTable.h"
 #include "editor/EditorModel.h"
+#include "editor/spectrum/SpectrumTask.h"
 #include "ui_kit/Grain.h"
 
 // The strip at the top of the editor: the live spectrum of the left output, the three bands as
 // hills that follow their levels, and the two crossover handles, dragged, reset by a double-click
 // glide and attached to LFOs in the editor's assign mode. Message thread, except
-// parameterChanged.
+// parameterChanged; the spectrum is analysed by its own task and only drawn here.
 class EqDisplay : public juce::Component,
                   public juce::SettableTooltipClient,
                   public juce::AudioProcessorValueTreeState::Listener,
@@ -52,27 +52,53 @@ public:
     float shownX (int handle) const;
 
     static constexpr int timerMs = 30;
-    static constexpr int fftOrder = 11;
-    static constexpr int fftSize = 1 << fftOrder;
-    static constexpr int numBins = fftSize / 2;
-    static constexpr float decay = 0.9f;
+    static constexpr int numBins = SpectrumTask::numBins;
     static constexpr float glideStep = 30.0f / 260.0f;
     static constexpr float minGap = params::xoverMinGapHz;
     static constexpr float lowest = 30.0f, highest = params::xoverMHRow.max;
     static constexpr float labelStrip = 14.0f;
 
+private:
+    friend struct EqDisplayProbe;
+
+    // The tick, in its stages.
+    void takeSpectrum();
+    float easeSpectrum();
+    bool followAssignMode();
+    bool followCrossoverLfos();
+    bool easeHandles();
+    bool easeHighlights();
+    bool stepGlide();
+    void stepGrain();
+    void repaintWhatMoved (bool changed, float loudest);
+
+    // The paint, in its layers.
+    void paintPanel (juce::Graphics& g) const;
+    juce::Path spectrumArea() const;
+    void paintSpectrum (juce::Graphics& g, const juce::Path& area);
+    void paintBands (juce::Graphics& g, float xLM, float xMH);
+    void paintHandles (juce::Graphics& g, float xLM, float xMH);
+    void paintLabels (juce::Graphics& g) const;
+    // The rows the spectrum's area covers now, its shadow included.
+    juce::Rectangle<int> spectrumBounds() const;
+    // The FFT bin drawn at x across a width.
+    int binAt (float x, float width) const;
+
+    void setFrequency (juce::RangedAudioParameter* param, float hz);
+    void beginGesture (int handle);
+    const juce::Image& inkedGrain (int index, juce::Colour ink);
+
     EditorModel model;
+    juce::RangedAudioParameter* const paramLM;
+    juce::RangedAudioParameter* const paramMH;
     int hoverBand = -1;
     int dragMode = -1;
     float dragStartX = 0.0f;
     float dragStartLM = params::xoverLMRow.def, dragStartMH = params::xoverMHRow.def;
-    float fifo[fftSize] {};
-    float fftData[2 * fftSize] {};
-    int fifoIndex = 0;
-    juce::dsp::FFT fft { fftOrder };
-    juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
-    float spectrum[numBins] {};
-    float display[numBins] {};
+    // The analysis runs on its own thread; the display keeps what it last took and what it draws.
+    SpectrumTask task;
+    SpectrumTask::Spectrum spectrum;
+    std::array<float, numBins> display {};
     vantle::ui::Grain grain;
     int grainIndex = 0;
     int tick = 0;
@@ -85,22 +111,29 @@ public:
     float glideFrom = 0.0f, glideTo = 0.0f;
     bool gestureLM = false, gestureMH = false;
     int assignSeen = 0;
-    float rate = 44100.0f;
-
-private:
-    void analyseFrame();
-    void setFrequency (juce::RangedAudioParameter* param, float hz);
-    void beginGesture (int handle);
-    const juce::Image& inkedGrain (int index, juce::Colour ink);
-
-    juce::RangedAudioParameter* const paramLM;
-    juce::RangedAudioParameter* const paramMH;
     // What the last tick drew, so that a still display with nothing to show repaints nothing.
     bool drewSomething = true;
     int lfoSeenLM = 0, lfoSeenMH = 0;
+    // The spectrum's rows as last asked to be drawn: a tick where only the spectrum moved
+    // repaints those and the new ones, not the whole display.
+    juce::Rectangle<int> spectrumDrawn;
     // The grain frames in the teal ink they are printed in, made when a frame or the ink is new:
     // a textured fill of the spectrum's area instead of a clip to the whole frame on every paint.
     std::array<juce::Image, 4> inked;
+    // Each hill's stroke (and, highlighted, its fill) as last drawn, with what it was made from.
+    struct BandStroke
+    {
+        struct Key
+        {
+            float xLM = -1.0f, xMH = -1.0f, level = -1.0f, scale = 0.0f;
+            int width = -1;
+            bool highlight = false;
+            bool operator== (const Key&) const = default;
+        };
+        Key key;
+        juce::Path stroke, fill;
+    };
+    std::array<BandStroke, 3> bandStrokes;
     std::array<juce::Image, 4> inkedFrom;
     juce::uint32 inkedColour = 0;
 

@@ -7,6 +7,7 @@
 
 #include "editor/Pal.h"
 #include "editor/spectrum/EqDisplay.h"
+#include "editor/spectrum/SpectrumProbes.h"
 
 using namespace editor_test;
 
@@ -34,7 +35,8 @@ void dragAcross (EqDisplay& d, float from, float to)
 }
 } // namespace
 
-// The editor's display at its design width of 800, its own timer stopped: ticks come from the test.
+// The editor's display at its design width of 800, its timer and its task stopped: ticks come from
+// the test.
 class EqDisplayTest : public EditorFixture
 {
 protected:
@@ -42,7 +44,7 @@ protected:
     {
         auto& ed = openEditor();
         ed.setSize (892, 735);
-        ed.eqDisplay.stopTimer();
+        EqDisplayProbe::hold (ed.eqDisplay);
         EXPECT_EQ (ed.eqDisplay.getWidth(), 800);
         EXPECT_EQ (ed.eqDisplay.getHeight(), 98);
         return ed.eqDisplay;
@@ -82,78 +84,27 @@ TEST_F (EqDisplayTest, FullScaleSineSettlesAtItsBinThenDecays)
         for (auto& s : tickSamples)
             s = (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * (double) t++ / rate);
         writeRing (tickSamples.data(), (int) tickSamples.size());
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
     }
 
     // The window sums to 2048, so a unit sine's bin holds half of that: 1024, 6.02 dB below the
     // 0 dB magnitude of 2048, on a scale from -80 dB (0) to 0 dB (1).
     const float expected = (float) ((20.0 * std::log10 (1024.0 / 2048.0) + 80.0) / 80.0);
-    EXPECT_NEAR (d.spectrum[bin], expected, 0.003f);
+    EXPECT_NEAR (EqDisplayProbe::level (d, bin), expected, 0.003f);
     for (int far : { bin - 40, bin - 20, bin + 20, bin + 40, 600 })
-        EXPECT_LT (d.spectrum[far], 0.1f) << "bin " << far;
-    EXPECT_EQ (d.rate, 48000.0f);
+        EXPECT_LT (EqDisplayProbe::level (d, far), 0.1f) << "bin " << far;
+    EXPECT_EQ (EqDisplayProbe::rate (d), 48000.0f);
     writePng (snapshot (d, 2.0f), artefactsFolder().getChildFile ("eq-display sine@2x.png"));
 
     const auto readBefore = processor->scopeRead;
-    float level = d.spectrum[bin];
+    float level = EqDisplayProbe::level (d, bin);
     for (int tick = 0; tick < 5; ++tick)
     {
-        d.timerCallback();
-        EXPECT_NEAR (d.spectrum[bin], level * 0.9f, 1.0e-6f);
-        level = d.spectrum[bin];
+        EqDisplayProbe::tick (d);
+        EXPECT_NEAR (EqDisplayProbe::level (d, bin), level * 0.9f, 1.0e-6f);
+        level = EqDisplayProbe::level (d, bin);
     }
     EXPECT_EQ (processor->scopeRead, readBefore);
-}
-
-TEST_F (EqDisplayTest, RingReading)
-{
-    struct Row
-    {
-        const char* what;
-        std::uint32_t read, written;
-        std::uint32_t firstTaken, taken;   // where reading starts and how many samples it takes
-    };
-    const std::uint32_t nearTop = 0xffffffffu - 999u;
-    const Row rows[] = {
-        { "equal", 5000, 5000, 5000, 0 },
-        { "write ahead by less than the ring", 7000, 7000 + 1500, 7000, 1500 },
-        { "write ahead by two frames and a bit", 100, 100 + 4100, 100 + 4100 - 4096, 4096 },
-        { "write ahead by far more than the ring", 12, 12 + 100000, 12 + 100000 - 4096, 4096 },
-        { "both below 2^32, write wrapped past 0", nearTop, nearTop + 3000u, nearTop, 3000 },
-        { "read below 2^32, write far past 0", nearTop, nearTop + 9000u, nearTop + 9000u - 4096u, 4096 },
-    };
-
-    // Each ring entry tells where it lies.
-    for (int i = 0; i < 4096; ++i)
-        processor->scopeRing[i] = (float) (i + 1);
-
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.what);
-        auto d = std::make_unique<EqDisplay> (EditorModel (*processor));
-        d->stopTimer();
-        d->setSize (800, 98);
-        d->spectrum[3] = 0.5f;
-        processor->scopeRead = row.read;
-        processor->scopeWritten.store (row.written);
-
-        d->timerCallback();
-
-        if (row.taken == 0)
-        {
-            EXPECT_EQ (processor->scopeRead, row.read);
-            EXPECT_FLOAT_EQ (d->spectrum[3], 0.45f);
-            EXPECT_EQ (d->fifoIndex, 0);
-            continue;
-        }
-
-        EXPECT_EQ (processor->scopeRead, row.firstTaken + row.taken);
-        EXPECT_EQ (d->fifoIndex, (int) (row.taken % 2048u));
-        // The newest samples, at most a frame of them, lie in the fifo in order.
-        const std::uint32_t from = row.taken > 2048u ? row.taken - 2048u : 0u;
-        for (std::uint32_t i = from; i < row.taken; ++i)
-            ASSERT_EQ (d->fifo[i % 2048u], (float) (((row.firstTaken + i) & 4095u) + 1u)) << "sample " << i;
-    }
 }
 
 TEST_F (EqDisplayTest, Drags)
@@ -200,7 +151,7 @@ TEST_F (EqDisplayTest, Drags)
         EXPECT_EQ (mh.begins.load(), row.gestureMH ? 1 : 0);
         EXPECT_TRUE (lm.balanced());
         EXPECT_TRUE (mh.balanced());
-        EXPECT_EQ (d.dragMode, -1);
+        EXPECT_EQ (EqDisplayProbe::dragMode (d), -1);
     }
 }
 
@@ -227,7 +178,7 @@ TEST_F (EqDisplayTest, DoubleClickGlidesAHandleToItsDefault)
         setHz ("xoverLM", row.lm);
         setHz ("xoverMH", row.mh);
         for (int i = 0; i < 20; ++i)
-            d.timerCallback();   // handles eased onto their crossovers
+            EqDisplayProbe::tick (d);   // handles eased onto their crossovers
 
         const char* id = row.handle == 0 ? "xoverLM" : "xoverMH";
         auto& p = param (id);
@@ -240,14 +191,14 @@ TEST_F (EqDisplayTest, DoubleClickGlidesAHandleToItsDefault)
 
         // 260 ms at 30 ms a tick: the ninth tick arrives.
         for (int tick = 1; tick <= 8; ++tick)
-            d.timerCallback();
+            EqDisplayProbe::tick (d);
         EXPECT_NE (hz (id), row.target);
         EXPECT_FALSE (rec.balanced());
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
         EXPECT_NEAR (hz (id), row.target, 0.002f);   // the parameter's own step
         EXPECT_TRUE (rec.balanced());
         EXPECT_EQ (rec.begins.load(), beginsBefore);
-        EXPECT_EQ (d.glideHandle, -1);
+        EXPECT_EQ (EqDisplayProbe::glideHandle (d), -1);
     }
 }
 
@@ -256,11 +207,11 @@ TEST_F (EqDisplayTest, DoubleClickBeforeTheFirstTickFindsTheHandle)
 {
     auto& d = display();
     setHz ("xoverLM", 1500.0f);
-    d.posLM = d.posMH = -1.0f;   // as before the first tick
+    EqDisplayProbe::unplaceHandles (d);   // as before the first tick
     d.mouseDoubleClick (at (d, axisX (1500.0f), 40.0f, 2));
-    EXPECT_EQ (d.glideHandle, 0);
+    EXPECT_EQ (EqDisplayProbe::glideHandle (d), 0);
     for (int i = 0; i < 20; ++i)
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
     EXPECT_NEAR (hz ("xoverLM"), 500.0f, 0.002f);
 }
 
@@ -269,11 +220,11 @@ TEST_F (EqDisplayTest, DoubleClickAwayFromTheHandlesDoesNothing)
     auto& d = display();
     setHz ("xoverLM", 400.0f);
     for (int i = 0; i < 20; ++i)
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
     ParameterRecorder lm (param ("xoverLM")), mh (param ("xoverMH"));
     d.mouseDoubleClick (at (d, axisX (1200.0f), 40.0f, 2));
-    d.timerCallback();
-    EXPECT_EQ (d.glideHandle, -1);
+    EqDisplayProbe::tick (d);
+    EXPECT_EQ (EqDisplayProbe::glideHandle (d), -1);
     EXPECT_EQ (lm.values.load() + mh.values.load(), 0);
     EXPECT_EQ (lm.begins.load() + mh.begins.load(), 0);
 }
@@ -283,11 +234,11 @@ TEST_F (EqDisplayTest, APressStopsTheGlideAndEndsItsGesture)
     auto& d = display();
     setHz ("xoverLM", 1500.0f);
     for (int i = 0; i < 20; ++i)
-        d.timerCallback();   // the handle eased onto its crossover
+        EqDisplayProbe::tick (d);   // the handle eased onto its crossover
     ParameterRecorder lm (param ("xoverLM"));
     d.mouseDoubleClick (at (d, axisX (1500.0f), 40.0f, 2));
-    d.timerCallback();
-    d.timerCallback();
+    EqDisplayProbe::tick (d);
+    EqDisplayProbe::tick (d);
     EXPECT_EQ (lm.begins.load(), 1);
     EXPECT_EQ (lm.ends.load(), 0);
 
@@ -296,7 +247,7 @@ TEST_F (EqDisplayTest, APressStopsTheGlideAndEndsItsGesture)
     EXPECT_TRUE (lm.balanced());
     const float stopped = hz ("xoverLM");
     for (int i = 0; i < 10; ++i)
-        d.timerCallback();
+        EqDisplayProbe::tick (d);
     d.mouseUp (at (d, axisX (10000.0f)));
     EXPECT_EQ (hz ("xoverLM"), stopped);
     EXPECT_GT (stopped, 500.0f);
@@ -308,22 +259,22 @@ TEST_F (EqDisplayTest, ReducedMotionSetsTheDefaultAtOnceInOneGesture)
     vantle::ui::ScopedReducedMotion reduce (true);
     auto& d = display();
     setHz ("xoverMH", 8000.0f);
-    d.timerCallback();
-    EXPECT_NEAR (d.posMH, axisX (8000.0f), 0.01f);   // jumps, no easing
+    EqDisplayProbe::tick (d);
+    EXPECT_NEAR (EqDisplayProbe::posMH (d), axisX (8000.0f), 0.01f);   // jumps, no easing
 
     ParameterRecorder mh (param ("xoverMH"));
     d.mouseDoubleClick (at (d, axisX (8000.0f), 40.0f, 2));
     EXPECT_NEAR (hz ("xoverMH"), 3000.0f, 0.01f);
     EXPECT_EQ (mh.begins.load(), 1);
     EXPECT_EQ (mh.ends.load(), 1);
-    EXPECT_EQ (d.glideHandle, -1);
+    EXPECT_EQ (EqDisplayProbe::glideHandle (d), -1);
 }
 
 TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
 {
     auto& d = display();
     editor->assignLfo = 2;
-    d.timerCallback();
+    EqDisplayProbe::tick (d);
     EXPECT_TRUE (d.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
     struct Step { const char* what; float hz; bool lm, mh; };
@@ -353,7 +304,7 @@ TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
     EXPECT_EQ (lmRec.begins.load() + mhRec.begins.load(), 0);
 
     editor->assignLfo = 0;
-    d.timerCallback();
+    EqDisplayProbe::tick (d);
     EXPECT_TRUE (d.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 
@@ -380,12 +331,12 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
     const int xLM = juce::roundToInt (axisX (500.0f)), xMH = juce::roundToInt (axisX (18000.0f));
     ASSERT_GT (xMH, 800 - 54);
     d.mouseMove (at (d, (float) xLM));
-    d.timerCallback();
+    EqDisplayProbe::tick (d);
     EXPECT_GT (titleInk ({ xLM + 4, 3, 50, 10 }), 8);
     EXPECT_EQ (titleInk ({ xLM - 54, 3, 50, 10 }), 0);
 
     d.mouseMove (at (d, (float) xMH));
-    d.timerCallback();
+    EqDisplayProbe::tick (d);
     EXPECT_GT (titleInk ({ xMH - 54, 3, 50, 10 }), 8);
     EXPECT_EQ (titleInk ({ xLM + 4, 3, 50, 10 }), 0);
     d.mouseExit (at (d, 0.0f));
@@ -395,8 +346,8 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
     processor->toggleAssignment ("xoverLM", 1);
     ASSERT_EQ (processor->xoverLfoLM.load(), 1);
     processor->xoverLiveLM.store (1000.0f);
-    d.timerCallback();
-    EXPECT_NEAR (d.posLM, axisX (1000.0f), 0.01f);
+    EqDisplayProbe::tick (d);
+    EXPECT_NEAR (EqDisplayProbe::posLM (d), axisX (1000.0f), 0.01f);
     const int live = juce::roundToInt (axisX (1000.0f)), raw = juce::roundToInt (axisX (500.0f));
     const auto image = snapshot (d);
     EXPECT_GT (countNear (image, { live - 1, 20, 3, 50 }, Pal::accent[0], 16), 40);
@@ -404,14 +355,14 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
 
     // A live value not above 1 Hz is no frequency yet: the parameter's value is drawn.
     processor->xoverLiveLM.store (0.5f);
-    d.timerCallback();
-    EXPECT_NEAR (d.posLM, axisX (500.0f), 0.01f);
+    EqDisplayProbe::tick (d);
+    EXPECT_NEAR (EqDisplayProbe::posLM (d), axisX (500.0f), 0.01f);
 }
 
 TEST_F (EqDisplayTest, GrainFrames)
 {
     auto& d = display();
-    for (const auto& frame : d.grain.frames)
+    for (const auto& frame : EqDisplayProbe::grainFrames (d))
     {
         ASSERT_TRUE (frame.isValid());
         EXPECT_EQ (frame.getWidth(), 1600);
@@ -430,7 +381,7 @@ TEST_F (EqDisplayTest, GrainFrames)
     for (int i = 1; i < gridCells; ++i)
         draw();
     const double a = juce::jlimit (0.0, 1.0, (0.78 * draw() + 0.42 * corner - 0.36) * 2.6);
-    const auto first = d.grain.frames[0].getPixelAt (0, 0);
+    const auto first = EqDisplayProbe::grainFrames (d)[0].getPixelAt (0, 0);
     EXPECT_NEAR (first.getAlpha(), a * 255.0, 1.5);
     if (first.getAlpha() > 0)
     {
@@ -439,14 +390,14 @@ TEST_F (EqDisplayTest, GrainFrames)
 
     // Identical in a second display; the four frames differ from each other.
     EqDisplay other { EditorModel (*processor) };
-    other.stopTimer();
+    EqDisplayProbe::hold (other);
     other.setSize (800, 98);
     for (size_t k = 0; k < 4; ++k)
     {
-        const juce::Image::BitmapData x (d.grain.frames[k], juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData y (other.grain.frames[k], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData x (EqDisplayProbe::grainFrames (d)[k], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData y (EqDisplayProbe::grainFrames (other)[k], juce::Image::BitmapData::readOnly);
         bool same = true, differsFromNext = false;
-        const juce::Image::BitmapData z (d.grain.frames[(k + 1) % 4], juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData z (EqDisplayProbe::grainFrames (d)[(k + 1) % 4], juce::Image::BitmapData::readOnly);
         for (int row = 0; row < 196; ++row)
         {
             same = same && std::memcmp (x.getLinePointer (row), y.getLinePointer (row), (size_t) (1600 * x.pixelStride)) == 0;
@@ -457,15 +408,15 @@ TEST_F (EqDisplayTest, GrainFrames)
     }
 
     // A repaint or a layout at the same size keeps the frames; a new size makes new ones.
-    const auto kept = d.grain.frames;
+    const auto kept = EqDisplayProbe::grainFrames (d);
     (void) snapshot (d);
     d.setBounds (d.getBounds());
     d.resized();
     for (size_t k = 0; k < 4; ++k)
-        EXPECT_TRUE (d.grain.frames[k] == kept[k]) << "frame " << k;
+        EXPECT_TRUE (EqDisplayProbe::grainFrames (d)[k] == kept[k]) << "frame " << k;
     d.setSize (400, 98);
-    EXPECT_EQ (d.grain.frames[0].getWidth(), 800);
-    EXPECT_FALSE (d.grain.frames[0] == kept[0]);
+    EXPECT_EQ (EqDisplayProbe::grainFrames (d)[0].getWidth(), 800);
+    EXPECT_FALSE (EqDisplayProbe::grainFrames (d)[0] == kept[0]);
 }
 
 TEST_F (EqDisplayTest, ParameterChangesFromAnotherThreadOnlyAskForARepaint)

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "editor/spectrum/SpectrumProbes.h"
+
 using namespace editor_test;
 
 // The editor at uiScale 1.0 in a top-level window, its display driven by xdotool.
@@ -55,7 +57,7 @@ TEST_F (EqDisplayWindow, DraggingTheLowMidHandleMovesItsCrossover)
     EXPECT_EQ (recorder.begins.load(), 1);
 
     // The handle eases onto the new crossover on the display's own timer.
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (d.posLM - axisX (hz)) < 0.5f; }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (EqDisplayProbe::posLM (d) - axisX (hz)) < 0.5f; }));
     pump (200);
     EXPECT_TRUE (screenshot (ed.getScreenBounds(), "eq-display real drag"));
 }
