@@ -140,7 +140,7 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
 
     // Six LFOs, each on the first knob of a different visible panel.
     std::vector<const FxModule*> used;
-    for (auto* knob : QuibKnob::all())
+    for (auto* knob : editor->knobContext.knobs())
     {
         auto* panel = knob->findParentComponentOfClass<FxModule>();
         if (used.size() < 6 && panel != nullptr && knob->paramId.isNotEmpty() && editor->isParentOf (knob)
