@@ -16,7 +16,7 @@ echo "== sanitizer build and tests"
 # replaced from their own clicks, the display's ring reading, and the update check's reading of
 # the feed and its cache, hostile bodies included; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:EqDisplayTest.RingReading:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*:StoreTest.Damaged*:PresetsTest.Damaged*'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:SpectrumTaskTest.*:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*:StoreTest.Damaged*:PresetsTest.Damaged*'
 
 # Slot edits, restores, parameter changes and preparation from several threads while audio plays,
 # under ThreadSanitizer: a race in the project's code stops the run.

@@ -26,7 +26,7 @@ constexpr int countReads()
 {
     int n = 0;
     for (const auto& row : fx::allRows)
-        if (row.read != nullptr)
+        if (row.carried)
             n += row.perVoice ? params::numVoices : 1;
     return n;
 }
@@ -40,21 +40,19 @@ struct FieldReads
 constexpr FieldReads fieldReads = [] {
     FieldReads f;
     int n = 0;
-    for (int t = 0; t < numFxTypes; ++t)
+    f.begin[(size_t) fxNone] = 0;
+    for (int t = 1; t < numFxTypes; ++t)
     {
         f.begin[(size_t) t] = n;
-        if (const auto* d = fx::describe (t))
+        for (const auto& row : fx::descriptions[(size_t) t]->rows)
         {
-            for (const auto& row : d->rows)
-            {
-                if (row.read == nullptr)
-                    continue;
-                if (row.perVoice)
-                    for (int v = 0; v < params::numVoices; ++v)
-                        f.reads[(size_t) n++] = { row.read, &row, params::voiceRefIndex (v, voiceRowIndex (row.prefix)), v };
-                else
-                    f.reads[(size_t) n++] = { row.read, &row, params::refIndex (row.prefix), 0 };
-            }
+            if (! row.carried)
+                continue;
+            if (row.perVoice)
+                for (int v = 0; v < params::numVoices; ++v)
+                    f.reads[(size_t) n++] = { row.read, &row, params::voiceRefIndex (v, voiceRowIndex (row.prefix)), v };
+            else
+                f.reads[(size_t) n++] = { row.read, &row, params::refIndex (row.prefix), 0 };
         }
     }
     f.begin[(size_t) numFxTypes] = n;

@@ -39,7 +39,10 @@ struct ParamRow
     Kind kind;
     float min, max, def;
     Change change = Change::plain;
-    Read read = nullptr;   // null: the snapshot does not carry it
+    Read read = nullptr;
+    // Whether the snapshot carries it. A flag rather than a test of read: GCC's null checks
+    // make comparing an address with null no constant expression in a sanitizer build.
+    bool carried = false;
     bool perVoice = false;
 
     Control control = Control::none;
@@ -52,7 +55,13 @@ struct ParamRow
     const char* altTip = nullptr;
 
     constexpr ParamRow switched() const { auto r = *this; r.change = Change::switched; return r; }
-    constexpr ParamRow reads (Read f) const { auto r = *this; r.read = f; return r; }
+    constexpr ParamRow reads (Read f) const
+    {
+        auto r = *this;
+        r.read = f;
+        r.carried = true;
+        return r;
+    }
     constexpr ParamRow voice() const { auto r = *this; r.perVoice = true; return r; }
     constexpr ParamRow onKnob (int position, const char* name, const char* text, Format f = Format::plain) const
     {

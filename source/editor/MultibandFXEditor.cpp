@@ -79,7 +79,6 @@ void MultibandFXEditor::Content::paintOverChildren (juce::Graphics& g)
 //==============================================================================
 MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
-      eqDisplay (EditorModel (p)),
       processor (p),
       model (p),
       presets (model),

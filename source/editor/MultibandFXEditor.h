@@ -89,27 +89,13 @@ public:
     // The master level's value text.
     static juce::String levelText (double value);
 
-    EqDisplay eqDisplay;
     MultibandFXProcessor& processor;
     EditorModel model;
     // The knobs' parameters and registry and the LFO assign mode, this editor's alone.
     KnobContext knobContext { model };
     AssignMode& assignMode = knobContext.assignMode;
 
-    // Transitional: the display still reads the assign mode as the editor's field, found by
-    // walking up to the editor. This only forwards to assignMode; it goes when the display is
-    // handed the assign mode itself.
-    struct AssignLfoField
-    {
-        AssignMode& mode;
-        operator int() const noexcept { return mode.get(); }
-        AssignLfoField& operator= (int lfo)
-        {
-            mode.set (lfo);
-            return *this;
-        }
-    };
-    AssignLfoField assignLfo { knobContext.assignMode };
+    EqDisplay eqDisplay { model, assignMode };
 
     vantle::ui::Theme theme;
     KestrunePresets presets;

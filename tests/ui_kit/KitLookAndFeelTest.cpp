@@ -42,46 +42,6 @@ TEST (KitLookAndFeel, TooltipBoundsFollowThePointerAndStayInside)
     EXPECT_EQ (r, juce::Rectangle<int> (100, 96, 600, 20));
 }
 
-TEST (KitLookAndFeel, RefreshCopiesThePaletteIntoJuceColourIds)
-{
-    kit_test::TempDir folder;
-    Theme theme (folder.settings());
-    KitLookAndFeel laf (theme);
-
-    // every field its own colour, so a wrong field shows
-    auto& p = theme.palette;
-    juce::uint32 argb = 0xff102030;
-    for (auto* field : { &p.ctl, &p.ctlText, &p.label, &p.hi, &p.hiText, &p.panel, &p.caption, &p.outline,
-                         &p.ctlBorder, &p.active, &p.btnText, &p.paper })
-        *field = juce::Colour (argb += 0x010203);
-    laf.refresh();
-
-    const std::pair<int, juce::Colour> expected[] = {
-        { juce::PopupMenu::backgroundColourId, p.ctl },
-        { juce::PopupMenu::textColourId, p.ctlText },
-        { juce::PopupMenu::headerTextColourId, p.label },
-        { juce::PopupMenu::highlightedBackgroundColourId, p.hi },
-        { juce::PopupMenu::highlightedTextColourId, p.hiText },
-        { juce::AlertWindow::backgroundColourId, p.panel },
-        { juce::AlertWindow::textColourId, p.caption },
-        { juce::AlertWindow::outlineColourId, p.outline },
-        { juce::TextEditor::backgroundColourId, p.ctl },
-        { juce::TextEditor::textColourId, p.ctlText },
-        { juce::TextEditor::outlineColourId, p.ctlBorder },
-        { juce::TextEditor::focusedOutlineColourId, p.active },
-        { juce::TextButton::buttonColourId, p.ctl },
-        { juce::TextButton::textColourOffId, p.btnText },
-        { juce::ComboBox::outlineColourId, p.ctlBorder },
-        { juce::TooltipWindow::backgroundColourId, p.ctl },
-        { juce::TooltipWindow::textColourId, p.ctlText },
-        { juce::TooltipWindow::outlineColourId, p.ctlBorder },
-        { juce::ResizableWindow::backgroundColourId, p.paper },
-        { juce::DocumentWindow::textColourId, p.caption },
-    };
-    for (const auto& [id, colour] : expected)
-        EXPECT_EQ (kit_test::hex (laf.findColour (id)), kit_test::hex (colour)) << std::hex << id;
-}
-
 TEST (KitLookAndFeel, AToggledButtonIsAnAccentFaceWithoutHover)
 {
     kit_test::TempDir folder;

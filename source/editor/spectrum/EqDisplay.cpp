@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "editor/EditorFont.h"
-#include "editor/MultibandFXEditor.h"
 #include "editor/Pal.h"
 #include "ui_kit/Motion.h"
 #include "ui_kit/Riso.h"
@@ -49,12 +48,16 @@ struct GrainRandom
 } // namespace
 
 //==============================================================================
-EqDisplay::EqDisplay (EditorModel m)
+EqDisplay::EqDisplay (EditorModel m, AssignMode& mode)
     : model (m),
-      paramLM (model.getParameter ("xoverLM")),
-      paramMH (model.getParameter ("xoverMH")),
+      assignMode (mode),
+      gestures (model.gestures()),
+      paramLM (model.getParameter (params::xoverLMRow.id)),
+      paramMH (model.getParameter (params::xoverMHRow.id)),
       task (model)
 {
+    assignMode.addListener (this);
+    assignModeChanged (assignMode.get());
     for (const auto* id : kListened)
         model.apvts().addParameterListener (id, this);
     task.start();
@@ -63,6 +66,7 @@ EqDisplay::EqDisplay (EditorModel m)
 
 EqDisplay::~EqDisplay()
 {
+    assignMode.removeListener (this);
     stopTimer();
     task.stop();
     endGesture();
@@ -121,14 +125,12 @@ void EqDisplay::endGesture()
     if (gestureLM)
     {
         gestureLM = false;
-        if (paramLM != nullptr)
-            paramLM->endChangeGesture();
+        gestures.end (params::xoverLMRow.id);
     }
     if (gestureMH)
     {
         gestureMH = false;
-        if (paramMH != nullptr)
-            paramMH->endChangeGesture();
+        gestures.end (params::xoverMHRow.id);
     }
 }
 
@@ -138,14 +140,14 @@ void EqDisplay::beginGesture (int handle)
     auto& open = handle == 0 ? gestureLM : gestureMH;
     if (param == nullptr || open)
         return;
-    param->beginChangeGesture();
+    gestures.begin (param->paramID);
     open = true;
 }
 
 void EqDisplay::setFrequency (juce::RangedAudioParameter* param, float hz)
 {
     if (param != nullptr)
-        param->setValueNotifyingHost (param->convertTo0to1 (hz));
+        gestures.setPlain (param->paramID, hz);
 }
 
 //==============================================================================
@@ -154,8 +156,7 @@ void EqDisplay::timerCallback()
     takeSpectrum();
     const float loudest = easeSpectrum();
     // Each stage runs every tick; any of them may ask for a whole repaint.
-    bool changed = followAssignMode();
-    changed = followCrossoverLfos() || changed;
+    bool changed = followCrossoverLfos();
     changed = easeHandles() || changed;
     changed = easeHighlights() || changed;
     changed = stepGlide() || changed;
@@ -181,14 +182,11 @@ float EqDisplay::easeSpectrum()
     return loudest;
 }
 
-bool EqDisplay::followAssignMode()
+void EqDisplay::assignModeChanged (int lfo)
 {
-    auto* editor = findParentComponentOfClass<MultibandFXEditor>();
-    if (editor == nullptr || editor->assignLfo == assignSeen)
-        return false;
-    assignSeen = editor->assignLfo;
+    assignSeen = lfo;
     setMouseCursor (assignSeen >= 1 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    return true;
+    repaint();
 }
 
 bool EqDisplay::followCrossoverLfos()
@@ -248,7 +246,7 @@ bool EqDisplay::stepGlide()
     const float eased = 1.0f - (1.0f - p) * (1.0f - p) * (1.0f - p);
     auto* param = glideHandle == 0 ? paramLM : paramMH;
     if (param != nullptr)
-        param->setValueNotifyingHost (p >= 1.0f ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
+        gestures.setNormalised (param->paramID, p >= 1.0f ? glideTo : glideFrom + (glideTo - glideFrom) * eased);
     if (p >= 1.0f)
     {
         glideHandle = -1;
@@ -709,7 +707,7 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
     beginGesture (handle);
     if (vantle::ui::Motion::reduced())
     {
-        param->setValueNotifyingHost (target);
+        gestures.setNormalised (param->paramID, target);
         endGesture();
         return;
     }

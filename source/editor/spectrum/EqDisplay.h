@@ -7,6 +7,7 @@
 
 #include "ParameterTable.h"
 #include "editor/EditorModel.h"
+#include "editor/lfo/AssignMode.h"
 #include "editor/spectrum/SpectrumTask.h"
 #include "ui_kit/Grain.h"
 
@@ -18,10 +19,11 @@ class EqDisplay : public juce::Component,
                   public juce::SettableTooltipClient,
                   public juce::AudioProcessorValueTreeState::Listener,
                   public juce::AsyncUpdater,
-                  public juce::Timer
+                  public juce::Timer,
+                  private AssignMode::Listener
 {
 public:
-    explicit EqDisplay (EditorModel model);
+    EqDisplay (EditorModel model, AssignMode& assignMode);
     ~EqDisplay() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -64,7 +66,6 @@ private:
     // The tick, in its stages.
     void takeSpectrum();
     float easeSpectrum();
-    bool followAssignMode();
     bool followCrossoverLfos();
     bool easeHandles();
     bool easeHighlights();
@@ -88,7 +89,11 @@ private:
     void beginGesture (int handle);
     const juce::Image& inkedGrain (int index, juce::Colour ink);
 
+    void assignModeChanged (int lfo) override;
+
     EditorModel model;
+    AssignMode& assignMode;
+    const ParameterGestures gestures;
     juce::RangedAudioParameter* const paramLM;
     juce::RangedAudioParameter* const paramMH;
     int hoverBand = -1;

@@ -273,7 +273,7 @@ TEST_F (EqDisplayTest, ReducedMotionSetsTheDefaultAtOnceInOneGesture)
 TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
 {
     auto& d = display();
-    editor->assignLfo = 2;
+    editor->assignMode.set (2);
     EqDisplayProbe::tick (d);
     EXPECT_TRUE (d.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 
@@ -303,7 +303,7 @@ TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
     EXPECT_FLOAT_EQ (hz ("xoverMH"), 3000.0f);
     EXPECT_EQ (lmRec.begins.load() + mhRec.begins.load(), 0);
 
-    editor->assignLfo = 0;
+    editor->assignMode.set (0);
     EqDisplayProbe::tick (d);
     EXPECT_TRUE (d.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
@@ -389,7 +389,8 @@ TEST_F (EqDisplayTest, GrainFrames)
     }
 
     // Identical in a second display; the four frames differ from each other.
-    EqDisplay other { EditorModel (*processor) };
+    AssignMode otherMode;
+    EqDisplay other { EditorModel (*processor), otherMode };
     EqDisplayProbe::hold (other);
     other.setSize (800, 98);
     for (size_t k = 0; k < 4; ++k)
