@@ -57,6 +57,22 @@ private:
     std::thread audio;
 };
 
+// A mono 16-bit WAV of an exponential decay, in a temporary file the caller deletes.
+juce::File decayingResponse (double rate, int length, float timeConstantSamples)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+    if (writer != nullptr)
+    {
+        juce::AudioBuffer<float> ir (1, length);
+        for (int i = 0; i < length; ++i)
+            ir.setSample (0, i, 0.5f * std::exp (-(float) i / timeConstantSamples));
+        writer->writeFromAudioSampleBuffer (ir, 0, length);
+    }
+    return file;
+}
+
 ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].conv; }
 
 // Only the slots holding the convolution keep its engine, and only once the rate is known.
@@ -355,17 +371,8 @@ TEST (ConvolutionSlot, ResponseFollowsItsParameters)
 
 TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
 {
-    const auto file = juce::File::createTempFile (".wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        juce::AudioBuffer<float> ir (1, 4800);
-        for (int i = 0; i < 4800; ++i)
-            ir.setSample (0, i, 0.5f * std::exp (-(float) i / 800.0f));
-        writer->writeFromAudioSampleBuffer (ir, 0, 4800);
-    }
+    const auto file = decayingResponse (48000.0, 4800, 800.0f);
+    ASSERT_GT (file.getSize(), 44);
 
     auto p = makePrepared (48000.0);
     p->setFxType (2, 1, fxConvolution);
@@ -393,17 +400,8 @@ TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
 // both replace the same engine, so they take turns.
 TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
 {
-    const auto file = juce::File::createTempFile (".wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        juce::AudioBuffer<float> ir (1, 2400);
-        for (int i = 0; i < 2400; ++i)
-            ir.setSample (0, i, 0.5f * std::exp (-(float) i / 400.0f));
-        writer->writeFromAudioSampleBuffer (ir, 0, 2400);
-    }
+    const auto file = decayingResponse (44100.0, 2400, 400.0f);
+    ASSERT_GT (file.getSize(), 44);
 
     auto p = makePrepared (48000.0, 256);
     p->setFxType (0, 0, fxConvolution);
