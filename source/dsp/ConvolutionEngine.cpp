@@ -329,9 +329,9 @@ class PartitionedConvolver
 {
 public:
     static constexpr int headSize = 64;       // the longest piece a call is cut into
-    static constexpr int directTaps = 256;    // the response's start, convolved directly
+    static constexpr int directTaps = headSize;   // the response's start, convolved directly
     static constexpr int growth = 4;
-    static constexpr int numSizes = 5;        // 256 .. 65536
+    static constexpr int numSizes = 6;        // 64 .. 65536
     static constexpr int outputBlocks = 2;    // a block's output, while the one before it is read
     static constexpr int inputSlots = 2;      // a block's input, while the worker takes the one before
 
@@ -767,12 +767,12 @@ private:
 namespace
 {
 // A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 2048 samples: below that, waking the worker for every block costs more
+// and never less than 1024 samples: below that, waking the worker for every block costs more
 // than the block's own work.
 int backgroundSizeFor (int maximumBlockSize)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
-    return juce::jmax (2048, 4 * block);
+    return juce::jmax (1024, 4 * block);
 }
 } // namespace
 
