@@ -135,18 +135,20 @@ struct AlignedAllocator
 };
 using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 
-// A real transform of n points between n samples and the n / 2 + 1 bins of their spectrum, held
-// as separate real and imaginary parts, as the products want them. The forward transform keeps
-// its input; the inverse overwrites the spectrum it reads and is scaled by inverseGain.
-// Every buffer is 64-byte aligned, and the imaginary parts lie binStride floats past the real
-// ones. scratch (2n floats) is for JUCE's transform only.
-static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 15) & ~15; }
+// A real transform of n points between n samples and the n / 2 + 1 bins of their spectrum,
+// interleaved (real, imaginary), as FFTW and JUCE both lay them out. The forward transform keeps
+// its input; the inverse overwrites the spectrum it reads and is scaled by inverseGain. Every
+// buffer is 64-byte aligned. scratch (2n floats) is for JUCE's transform only.
+//
+// Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
+static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
 
 #if KESTRUNE_FFTW
-// FFTW directly, through its split-array interface, so that the bins land where they are used
-// and no copy sits either side of a transform. Planned on aligned buffers, as every buffer it
-// runs on is, so that it may use its SIMD code. Unbuffered plans: FFTW's buffered ones allocate
-// in every transform, which the audio thread must not.
+// FFTW directly and out of place, so that the bins land where they are used and no copy sits
+// either side of a transform (its split-array interface, tried, runs at half the speed).
+// Planned on aligned buffers, as every buffer it runs on is, so that it may use its SIMD code.
+// Unbuffered plans: FFTW's buffered ones allocate in every transform, which the audio thread
+// must not.
 class RealFft
 {
 public:
@@ -161,13 +163,9 @@ public:
         // The sizes the audio thread transforms are measured (tens of milliseconds, once per
         // process); the larger ones would take seconds to measure and gain little.
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
-        // A plan keeps the distance from the real to the imaginary parts that it was made with.
         AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
-        float* const re = bins.data();
-        float* const im = re + binStride (n);
-        fftwf_iodim dim { n, 1, 1 };
-        forwardPlan = fftwf_plan_guru_split_dft_r2c (1, &dim, 0, nullptr, time.data(), re, im, flags);
-        inversePlan = fftwf_plan_guru_split_dft_c2r (1, &dim, 0, nullptr, re, im, time.data(), flags);
+        forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), time.data(), flags);
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
@@ -179,20 +177,22 @@ public:
 
     float inverseGain() const noexcept { return 1.0f / (float) n; }
 
-    void forward (const float* time, float* re, float* im, float*) const noexcept
+    void forward (const float* time, float* bins, float*) const noexcept
     {
         // Out of place, FFTW's real-to-complex transforms leave their input as it was.
-        fftwf_execute_split_dft_r2c (forwardPlan, const_cast<float*> (time), re, im);
+        fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), complex (bins));
     }
 
-    void inverse (float* re, float* im, float* time, float*) const noexcept
+    void inverse (float* bins, float* time, float*) const noexcept
     {
-        fftwf_execute_split_dft_c2r (inversePlan, re, im, time);
+        fftwf_execute_dft_c2r (inversePlan, complex (bins), time);
     }
 
     static constexpr int measuredUpTo = 2048;
 
 private:
+    static fftwf_complex* complex (float* bins) noexcept { return reinterpret_cast<fftwf_complex*> (bins); }
+
     const int n;
     fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
     JUCE_DECLARE_NON_COPYABLE (RealFft)
@@ -206,25 +206,17 @@ public:
     explicit RealFft (int points) : n (points), fft (juce::roundToInt (std::log2 ((double) points))) {}
     float inverseGain() const noexcept { return 1.0f; }   // JUCE scales the inverse itself
 
-    // JUCE's transform works in place on interleaved bins: in and out of scratch.
-    void forward (const float* time, float* re, float* im, float* scratch) const noexcept
+    // JUCE's transform works in place, on room for the whole spectrum: in and out of scratch.
+    void forward (const float* time, float* bins, float* scratch) const noexcept
     {
         std::copy (time, time + n, scratch);
         fft.performRealOnlyForwardTransform (scratch, true);
-        for (int k = 0; k <= n / 2; ++k)
-        {
-            re[k] = scratch[2 * k];
-            im[k] = scratch[2 * k + 1];
-        }
+        std::copy (scratch, scratch + n + 2, bins);
     }
 
-    void inverse (float* re, float* im, float* time, float* scratch) const noexcept
+    void inverse (float* bins, float* time, float* scratch) const noexcept
     {
-        for (int k = 0; k <= n / 2; ++k)
-        {
-            scratch[2 * k] = re[k];
-            scratch[2 * k + 1] = im[k];
-        }
+        std::copy (bins, bins + n + 2, scratch);
         fft.performRealOnlyInverseTransform (scratch);
         std::copy (scratch, scratch + n, time);
     }
@@ -249,19 +241,17 @@ static const RealFft& fftOfSize (int points)
 }
 
 
-// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
-// the convolution's arithmetic; built for AVX2 as well where the machine has it.
+// acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic;
+// built for AVX2 as well where the machine has it.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
-static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                  const float* __restrict aRe, const float* __restrict aIm,
-                  const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+static void multiplyAdd (float* __restrict acc, const float* __restrict a, const float* __restrict b, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < 2 * n; i += 2)
     {
-        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
+        acc[i + 1] += a[i] * b[i + 1] + a[i + 1] * b[i];
     }
 }
 
@@ -269,14 +259,12 @@ static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
 __attribute__ ((target_clones ("avx2", "default")))
 #endif
-static void multiply (float* __restrict outRe, float* __restrict outIm,
-                      const float* __restrict aRe, const float* __restrict aIm,
-                      const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+static void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < 2 * n; i += 2)
     {
-        outRe[i] = aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        outIm[i] = aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        out[i] = a[i] * b[i] - a[i + 1] * b[i + 1];
+        out[i + 1] = a[i] * b[i + 1] + a[i + 1] * b[i];
     }
 }
 
@@ -487,9 +475,9 @@ private:
                     const int from = offset + j * size;
                     const int n = std::min (size, ir.getNumSamples() - from);
                     std::copy (h + from, h + from + n, work.begin());
-                    fft->forward (work.data(), spectrumRe (spectra[c], j), spectrumIm (spectra[c], j), scratch.data());
+                    fft->forward (work.data(), spectrum (spectra[c], j), scratch.data());
                     // The inverse's scaling, once here rather than in every block.
-                    juce::FloatVectorOperations::multiply (spectrumRe (spectra[c], j), fft->inverseGain(), 2 * stride);
+                    juce::FloatVectorOperations::multiply (spectrum (spectra[c], j), fft->inverseGain(), 2 * stride);
                 }
             }
 
@@ -501,8 +489,7 @@ private:
             }
         }
 
-        float* spectrumRe (AlignedFloats& v, int j) noexcept { return v.data() + (size_t) (2 * j * stride); }
-        float* spectrumIm (AlignedFloats& v, int j) noexcept { return v.data() + (size_t) ((2 * j + 1) * stride); }
+        float* spectrum (AlignedFloats& v, int j) noexcept { return v.data() + (size_t) (2 * j * stride); }
 
         std::size_t bytes() const noexcept
         {
@@ -534,27 +521,25 @@ private:
         // first product of a sum is written, the others added, so that no sum is cleared first.
         void product (float* sum, int c, int j, int slot, int k, int n, bool first) noexcept
         {
-            const auto* aRe = spectrumRe (spectra[c], j) + k;
-            const auto* aIm = spectrumIm (spectra[c], j) + k;
-            const auto* bRe = spectrumRe (history[c], slot) + k;
-            const auto* bIm = spectrumIm (history[c], slot) + k;
+            const auto* a = spectrum (spectra[c], j) + 2 * k;
+            const auto* b = spectrum (history[c], slot) + 2 * k;
             if (first)
-                multiply (sum + k, sum + stride + k, aRe, aIm, bRe, bIm, n);
+                multiply (sum + 2 * k, a, b, n);
             else
-                multiplyAdd (sum + k, sum + stride + k, aRe, aIm, bRe, bIm, n);
+                multiplyAdd (sum + 2 * k, a, b, n);
         }
 
         // window[c] (the previous block and this one) → the newest input spectrum.
         void transformInput (int c) noexcept
         {
-            fft->forward (window[c].data(), spectrumRe (history[c], head), spectrumIm (history[c], head), scratch.data());
+            fft->forward (window[c].data(), spectrum (history[c], head), scratch.data());
         }
 
         // The sum's inverse (which uses up the sum) → the block's output slot; then the window
         // keeps this block's input for the next one.
         void finish (float* sum, int c, std::int64_t block) noexcept
         {
-            fft->inverse (sum, sum + stride, work.data(), scratch.data());
+            fft->inverse (sum, work.data(), scratch.data());
             std::copy (work.begin() + size, work.end(), output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
         }
 
