@@ -35,8 +35,10 @@ file(GLOB KESTRUNE_PLUGIN_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/FxSlotDSP.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ConvolutionEngine.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/dsp/ResponseRate.cpp)
-# The kit and the editor keep one component per file in folders by feature.
+# The platform helpers that the signal code and the kit share; the kit and the editor keep one
+# component per file in folders by feature.
 file(GLOB_RECURSE KESTRUNE_EDITOR_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/source/platform/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/ui_kit/*.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/source/editor/*.cpp)
 list(APPEND KESTRUNE_PLUGIN_SOURCES ${KESTRUNE_EDITOR_SOURCES})
@@ -103,7 +105,7 @@ else()
 endif()
 
 # Link-time optimisation only for release builds without instrumentation.
-if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ)
+if(NOT KESTRUNE_SANITIZE AND NOT KESTRUNE_FUZZ AND NOT KESTRUNE_TSAN)
   target_link_libraries(Kestrune PUBLIC juce::juce_recommended_lto_flags)
 endif()
 

@@ -6,8 +6,32 @@ void MultibandFXProcessor::loadConvIR (int band, int slot, int index, float deca
         return;
 
     const auto catalogue = ConvolutionEngine::listIRs();
+    // Loads take turns with the edits that prepare and release the engine and read what it loaded.
+    const juce::ScopedLock edit (slotEditLock);
     if (index >= 0 && index < (int) catalogue.size())
         bands[(size_t) band].slots[slot].conv.loadIR (catalogue[(size_t) index], index, sampleRate, decay, reverse);
+}
+
+bool MultibandFXProcessor::loadUserIR (int band, int slot, const juce::File& file)
+{
+    if (band < 0 || band > 2 || slot < 0 || slot > 4 || ! file.existsAsFile())
+        return false;
+
+    // A host restoring on its own thread reads and replaces the same engine and its record.
+    const juce::ScopedLock edit (slotEditLock);
+    auto& conv = bands[(size_t) band].slots[slot].conv;
+    const auto previousKey = conv.loadedKey;
+    // Forgotten first, so that picking the same file again reloads it.
+    conv.loadedKey = {};
+    conv.loadIR ({ file.getFileNameWithoutExtension(), -1, file }, -1, sampleRate, 10.0f, false);
+
+    if (! conv.isPrepared())
+        return true;   // taken for the next preparation
+    if (conv.loadedKey == file.getFullPathName())
+        return true;
+
+    conv.loadedKey = previousKey;
+    return false;
 }
 
 void MultibandFXProcessor::loadConvIRFromParams (int band, int slot)
@@ -52,6 +76,8 @@ void MultibandFXProcessor::serviceResponseRequests()
 
 void MultibandFXProcessor::followResponse (int band, int slot, bool indexChanged)
 {
+    // The type and the loaded record are those no other edit is changing.
+    const juce::ScopedLock edit (slotEditLock);
     auto& fx = bands[(size_t) band].slots[slot];
     if (fx.getType() != fxConvolution)
         return;   // the slot loads its response when it is given the convolution

@@ -123,9 +123,12 @@ bool MultibandFXProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 
 void MultibandFXProcessor::prepareToPlay (double sr, int maximumBlockSize)
 {
+    // The slots are prepared and reset here: no edit may be halfway through one.
+    const juce::ScopedLock edit (slotEditLock);
     const juce::ScopedLock sl (lock);
 
     sampleRate = sr;
+    lockWaitRate.store (sr, std::memory_order_relaxed);
     preparedBlockSize = juce::jmax (0, maximumBlockSize);
 
     outputStage.prepare (sr);

@@ -141,14 +141,18 @@ public:
     ModTable buildMods() const;
     void installMods (const ModTable& table) noexcept;
 
-    // Slot edits. Message thread; each builds what it needs first and holds the processor lock
-    // only to swap it in, so that no host block meets the lock taken for long.
+    // Slot edits. Message thread, or a host's thread for a restore; each builds what it needs
+    // first and holds the processor lock only to swap it in, so that no host block meets the lock
+    // taken for long. Each holds slotEditLock throughout.
     void setFxType (int band, int slot, int type);
     void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
     void resetAllParams();
 
     // Message thread: loads catalogue entry index into a slot's convolution, off the audio thread.
     void loadConvIR (int band, int slot, int index, float decay, bool reverse);
+    // Message thread: loads a user's WAV into a slot's convolution; false when it was refused,
+    // and the slot keeps what it had.
+    bool loadUserIR (int band, int slot, const juce::File& file);
     // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
     void loadConvIRFromParams (int band, int slot);
     // Any thread: asks for the slot's response to be loaded from its parameters on the message
@@ -210,7 +214,15 @@ public:
     CrossoverFilter crossover[4];
     OutputLimiter limiter;
     double sampleRate = 44100.0;
+    // The rate a block that finds the lock taken measures its wait by: it is read before the lock.
+    std::atomic<double> lockWaitRate { 44100.0 };
     juce::CriticalSection lock;
+    // Orders the slot edits among the threads that make them (the editor's, a host's restoring,
+    // the host's preparation): every type change, swap and reset with its engine resets and
+    // buffer builds and releases, the slots' part of a restore and the responses' loads, each
+    // whole, from its first build to its last release. Taken before `lock`; never by the audio
+    // thread, which only tries `lock`.
+    juce::CriticalSection slotEditLock;
     std::vector<float> bandBufL[3], bandBufR[3];
 
 
@@ -250,9 +262,10 @@ private:
     }
 
     // Gives slots new types in two short holds of the lock: first they are emptied, then their
-    // engines are cleared without the lock (an empty slot never runs), then they take their types
-    // together with the new tables. Slots passing their band through for a moment is all the
-    // audio thread can notice.
+    // engines are cleared without the lock (an empty slot never runs, and slotEditLock, which the
+    // caller holds, keeps every other edit out meanwhile), then they take their types together
+    // with the new tables. Slots passing their band through for a moment is all the audio thread
+    // can notice.
     void retypeSlots (const std::vector<std::pair<FxSlotDSP*, int>>& changes, ParamTables& tables,
                       const ModTable* modTable);
 
@@ -294,6 +307,11 @@ private:
     // The slope setting 0..7 the filters should be built for, as the glide switches it.
     int glidedSlope (const ParamRef& slope) const noexcept;
     void stepLfos (int numSamples) noexcept;
+    // The pieces of a restore, in their order; each takes what the document has of it.
+    void restoreParameters (const juce::XmlElement& treeElement);
+    void restoreSlotTypes (const juce::XmlElement* slotsElement);
+    void restoreAssignments (const juce::XmlElement* lfosElement);
+    void moveFifthSlotEffects (bool (&responseLoaded)[params::numBands][params::numSlots]);
     // The signal path of one sub-block, in its order.
     void processSubBlock (juce::AudioBuffer<float>& buffer, int offset, int m, double startPpq) noexcept;
     struct Sidechain

@@ -68,7 +68,7 @@ void MultibandFXProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     bool locked = lock.tryEnter();
     if (! locked)
     {
-        const double waitSeconds = juce::jmax (minLockWaitSeconds, 0.25 * numSamples / juce::jmax (1.0, sampleRate));
+        const double waitSeconds = juce::jmax (minLockWaitSeconds, 0.25 * numSamples / juce::jmax (1.0, lockWaitRate.load (std::memory_order_relaxed)));
         const auto giveUp = juce::Time::getHighResolutionTicks()
                           + juce::Time::secondsToHighResolutionTicks (waitSeconds);
         while (! (locked = lock.tryEnter()) && juce::Time::getHighResolutionTicks() < giveUp)
@@ -161,9 +161,9 @@ void MultibandFXProcessor::splitIntoBands (const float* inL, const float* inR, i
 
     // Lows pass the mid/high split's all-pass so that they stay in phase with the bands it splits.
     CrossoverFilter::splitPair (crossover[0], crossover[1], xL, xR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
-    CrossoverFilter::allpassPair (crossover[2], crossover[3], bandBufL[0].data(), bandBufR[0].data(), m);
-    CrossoverFilter::splitPair (crossover[2], crossover[3], restL, restR, bandBufL[1].data(), bandBufR[1].data(),
-                                bandBufL[2].data(), bandBufR[2].data(), m);
+    CrossoverFilter::splitPairWithAllpass (crossover[2], crossover[3], restL, restR, bandBufL[1].data(),
+                                           bandBufR[1].data(), bandBufL[2].data(), bandBufR[2].data(),
+                                           bandBufL[0].data(), bandBufR[0].data(), m);
 
     for (auto& filter : crossover)
         if (! filter.isFinite())

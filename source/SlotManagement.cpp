@@ -28,6 +28,8 @@ void MultibandFXProcessor::setFxType (int band, int slot, int type)
     if (type < fxNone || type >= numFxTypes)
         type = fxNone;
 
+    const juce::ScopedLock edit (slotEditLock);
+
     // Everything that takes time is done before the lock or after it, so that the audio thread,
     // which only tries the lock, never finds it taken for longer than a few copies: the new
     // effect's buffers are built and the old ones freed outside it, the tables are built before it.
@@ -47,6 +49,8 @@ void MultibandFXProcessor::swapFxSlots (int bandA, int slotA, int bandB, int slo
 {
     if (! isSlotIndex (bandA, slotA) || ! isSlotIndex (bandB, slotB))
         return;
+
+    const juce::ScopedLock edit (slotEditLock);
 
     const auto swapPair = [this] (const juce::String& idA, const juce::String& idB) {
         auto* paramA = apvts.getParameter (idA);
@@ -130,6 +134,8 @@ void MultibandFXProcessor::retypeSlots (const std::vector<std::pair<FxSlotDSP*, 
 
 void MultibandFXProcessor::resetAllParams()
 {
+    const juce::ScopedLock edit (slotEditLock);
+
     for (auto* p : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
             ranged->setValueNotifyingHost (ranged->getDefaultValue());

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "ui_kit/XmlCheck.h"
+#include "platform/XmlCheck.h"
 
 #include <charconv>
 #include <cstring>
@@ -46,7 +46,7 @@ std::optional<juce::String> documentText (const void* data, int sizeInBytes)
     }
 
     const std::string_view text (bytes, length);
-    if (text.empty() || ! vantle::ui::isUtf8 (text) || ! vantle::ui::isSafeXml (text, maxDocumentDepth))
+    if (text.empty() || ! vantle::isUtf8 (text) || ! vantle::isSafeXml (text, maxDocumentDepth))
         return {};
 
     return juce::String::fromUTF8 (bytes, (int) length);
@@ -230,63 +230,93 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("STATE"))
         return false;
 
-    // Parameters: one clean entry per known ID, so that unknown and repeated entries and
-    // unreadable values never reach the tree or a later save.
+    // A host may restore on its own thread while the editor edits slots: the whole restore is
+    // one edit, so that values, types, buffers and attachments all come from the one document
+    // or from an edit made wholly before or after it.
+    const juce::ScopedLock edit (slotEditLock);
+
     if (const auto* treeElement = childIgnoringCase (*root, "STATE"))
+        restoreParameters (*treeElement);
+    restoreSlotTypes (childIgnoringCase (*root, "SLOTS"));
+    restoreAssignments (childIgnoringCase (*root, "LFOS"));
+    bool responseLoaded[params::numBands][params::numSlots] {};
+    moveFifthSlotEffects (responseLoaded);
+
+    for (auto& band : bands)
+        for (auto& fx : band.slots)
+            fx.releaseUnusedBuffers();
+
+    rebuildMods();
+    cacheParamPointers();   // builds first, holds the lock for the install only
+
+    // A host may restore on any thread; responses are loaded on the message thread.
+    for (int b = 0; b < params::numBands; ++b)
+        for (int s = 0; s < params::numSlots; ++s)
+            if (! responseLoaded[b][s] && bands[(size_t) b].slots[s].getType() == fxConvolution)
+                loadResponseFromParamsSoon (b, s, true);
+
+    return true;
+}
+
+// Parameters: one clean entry per known ID, so that unknown and repeated entries and
+// unreadable values never reach the tree or a later save.
+void MultibandFXProcessor::restoreParameters (const juce::XmlElement& treeElement)
+{
+    std::map<juce::String, const juce::XmlElement*> lastEntry;
+    const juce::XmlElement* masterLevel = nullptr;
+
+    for (auto* child : treeElement.getChildIterator())
     {
-        std::map<juce::String, const juce::XmlElement*> lastEntry;
-        const juce::XmlElement* masterLevel = nullptr;
+        if (child->isTextElement())
+            continue;
 
-        for (auto* child : treeElement->getChildIterator())
-        {
-            if (child->isTextElement())
-                continue;
-
-            const auto id = child->getStringAttribute ("id");
-            if (id == "masterLevel")
-                masterLevel = child;
-            else if (apvts.getParameter (id) != nullptr)
-                lastEntry[id] = child;
-        }
-
-        std::vector<std::pair<juce::String, juce::RangedAudioParameter*>> known;
-        for (auto* p : getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                known.emplace_back (ranged->getParameterID(), ranged);
-        std::sort (known.begin(), known.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
-
-        juce::ValueTree tree (apvts.state.getType());
-        for (int i = 0; i < juce::jmin (treeElement->getNumAttributes(), maxTreeProperties); ++i)
-            tree.setProperty (treeElement->getAttributeName (i), treeElement->getAttributeValue (i), nullptr);
-
-        for (const auto& [id, param] : known)
-        {
-            double value = 0.0;
-            if (const auto it = lastEntry.find (id); it != lastEntry.end())
-                value = valueFromElement (*param, *it->second);
-            else if (id == "volume" && masterLevel != nullptr)
-                value = volumeFromMasterLevel (*masterLevel).value_or (defaultOf (*param));
-            else if (id.startsWith ("lfoUni"))
-                value = defaultOf (*param);   // older documents have no unipolar switches
-            else if (const auto* raw = apvts.getRawParameterValue (id); raw != nullptr && std::isfinite (raw->load()))
-                value = raw->load();
-            else
-                value = defaultOf (*param);
-
-            juce::ValueTree entry ("PARAM");
-            entry.setProperty ("id", id, nullptr);
-            entry.setProperty ("value", value, nullptr);
-            tree.appendChild (entry, nullptr);
-        }
-
-        const juce::ScopedLock sl (statePropertyGuard);
-        apvts.replaceState (tree);
+        const auto id = child->getStringAttribute ("id");
+        if (id == "masterLevel")
+            masterLevel = child;
+        else if (apvts.getParameter (id) != nullptr)
+            lastEntry[id] = child;
     }
 
-    // Slot types: the last element naming a slot decides; unknown types empty the slot.
+    std::vector<std::pair<juce::String, juce::RangedAudioParameter*>> known;
+    for (auto* p : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            known.emplace_back (ranged->getParameterID(), ranged);
+    std::sort (known.begin(), known.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+
+    juce::ValueTree tree (apvts.state.getType());
+    for (int i = 0; i < juce::jmin (treeElement.getNumAttributes(), maxTreeProperties); ++i)
+        tree.setProperty (treeElement.getAttributeName (i), treeElement.getAttributeValue (i), nullptr);
+
+    for (const auto& [id, param] : known)
+    {
+        double value = 0.0;
+        if (const auto it = lastEntry.find (id); it != lastEntry.end())
+            value = valueFromElement (*param, *it->second);
+        else if (id == "volume" && masterLevel != nullptr)
+            value = volumeFromMasterLevel (*masterLevel).value_or (defaultOf (*param));
+        else if (id.startsWith ("lfoUni"))
+            value = defaultOf (*param);   // older documents have no unipolar switches
+        else if (const auto* raw = apvts.getRawParameterValue (id); raw != nullptr && std::isfinite (raw->load()))
+            value = raw->load();
+        else
+            value = defaultOf (*param);
+
+        juce::ValueTree entry ("PARAM");
+        entry.setProperty ("id", id, nullptr);
+        entry.setProperty ("value", value, nullptr);
+        tree.appendChild (entry, nullptr);
+    }
+
+    const juce::ScopedLock sl (statePropertyGuard);
+    apvts.replaceState (tree);
+}
+
+// Slot types: the last element naming a slot decides; unknown types empty the slot.
+void MultibandFXProcessor::restoreSlotTypes (const juce::XmlElement* slotsElement)
+{
     int namedType[params::numBands][params::numSlots];
     std::fill (&namedType[0][0], &namedType[0][0] + params::numBands * params::numSlots, -1);
-    if (const auto* slotsElement = childIgnoringCase (*root, "SLOTS"))
+    if (slotsElement != nullptr)
     {
         for (auto* child : slotsElement->getChildIterator())
         {
@@ -301,7 +331,7 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
-    // Effect buffers are built before the lock and freed after it (as in the slot edits).
+    // Effect buffers are built before the processor lock and freed after it (as in the slot edits).
     for (int b = 0; b < params::numBands; ++b)
         for (int s = 0; s < params::numSlots; ++s)
             if (namedType[b][s] >= 0)
@@ -317,11 +347,15 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         retypeSlots (changes, *tables, nullptr);
     }
 
-    // Attachments and pages, read before the fifth-slot step so that the moved effect keeps
-    // the attachments the document gave it.
+}
+
+// Attachments and pages, read before the fifth-slot step so that the moved effect keeps the
+// attachments the document gave it.
+void MultibandFXProcessor::restoreAssignments (const juce::XmlElement* lfosElement)
+{
     std::map<juce::String, int> newAssignments;
     int pages = 0;
-    if (const auto* lfosElement = childIgnoringCase (*root, "LFOS"))
+    if (lfosElement != nullptr)
     {
         pages = leadingInt (lfosElement->getStringAttribute ("pages"));
 
@@ -354,8 +388,12 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
     for (int b = 0; b < params::numBands; ++b)
         lfoPage[b].store ((pages >> b) & 1, std::memory_order_release);
 
-    // Slot 4 is not shown: its effect moves to the first free slot, or is dropped.
-    bool responseLoaded[params::numBands][params::numSlots] {};
+}
+
+// Slot 4 is not shown: its effect moves to the first free slot, or is dropped. Marks the slots
+// whose responses came with the move.
+void MultibandFXProcessor::moveFifthSlotEffects (bool (&responseLoaded)[params::numBands][params::numSlots])
+{
     for (int b = 0; b < params::numBands; ++b)
     {
         if (bands[(size_t) b].slots[4].getType() == fxNone)
@@ -379,18 +417,4 @@ bool MultibandFXProcessor::restoreState (const void* data, int sizeInBytes)
         }
     }
 
-    for (auto& band : bands)
-        for (auto& fx : band.slots)
-            fx.releaseUnusedBuffers();
-
-    rebuildMods();
-    cacheParamPointers();   // builds first, holds the lock for the install only
-
-    // A host may restore on any thread; responses are loaded on the message thread.
-    for (int b = 0; b < params::numBands; ++b)
-        for (int s = 0; s < params::numSlots; ++s)
-            if (! responseLoaded[b][s] && bands[(size_t) b].slots[s].getType() == fxConvolution)
-                loadResponseFromParamsSoon (b, s, true);
-
-    return true;
 }

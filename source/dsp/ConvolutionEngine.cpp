@@ -4,7 +4,7 @@
 #include "dsp/ResponseRate.h"
 #include "dsp/WavReader.h"
 #include "resources/IrNames.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 #if KESTRUNE_FFTW
  #include <fftw3.h>
@@ -240,12 +240,16 @@ static const RealFft& fftOfSize (int points)
     return *plan;
 }
 
-
-// acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic;
-// built for AVX2 as well where the machine has it.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
-__attribute__ ((target_clones ("avx2", "default")))
+// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
+// code, as the clones' resolvers run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+ #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KESTRUNE_CPU_CLONES
 #endif
+
+// acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic.
+KESTRUNE_CPU_CLONES
 static void multiplyAdd (float* __restrict acc, const float* __restrict a, const float* __restrict b, int n) noexcept
 {
     for (int i = 0; i < 2 * n; i += 2)
@@ -256,9 +260,7 @@ static void multiplyAdd (float* __restrict acc, const float* __restrict a, const
 }
 
 // out = a × b: the first product of a sum, so that the sum needs no clearing before it.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+KESTRUNE_CPU_CLONES
 static void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b, int n) noexcept
 {
     for (int i = 0; i < 2 * n; i += 2)
@@ -270,13 +272,11 @@ static void multiply (float* __restrict out, const float* __restrict a, const fl
 
 // y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
 // to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
-// eight vector sums in flight; built for AVX2 as well where the machine has it.
+// eight vector sums in flight.
 using Floats8 = float __attribute__ ((vector_size (32)));
 
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__)
-__attribute__ ((target_clones ("avx2", "default")))
-#endif
+KESTRUNE_CPU_CLONES
 static void convolveDirect (const float* __restrict h, int taps, const float* __restrict x, float* __restrict y, int n) noexcept
 {
     for (int i0 = 0; i0 < n; i0 += 16)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <numbers>
+#include <utility>
 
 namespace
 {
@@ -167,15 +168,17 @@ void CrossoverFilter::prepare (double frequency, double sampleRate, int newSetti
 
 bool CrossoverFilter::isFinite() const noexcept
 {
-    const auto finite = [] (const Section& s) {
-        return std::isfinite (s.x1) && std::isfinite (s.x2) && std::isfinite (s.y1) && std::isfinite (s.y2)
-               && std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2)
-               && std::isfinite (s.a1) && std::isfinite (s.a2);
+    // A finite value times zero is zero, infinity and NaN give NaN: one sum without branches
+    // answers for every field at once, as the guard runs every block.
+    double poison = 0.0;
+    const auto add = [&poison] (const Section& s) {
+        poison += s.x1 * 0.0 + s.x2 * 0.0 + s.y1 * 0.0 + s.y2 * 0.0 + s.b0 * 0.0 + s.b1 * 0.0 + s.b2 * 0.0
+                  + s.a1 * 0.0 + s.a2 * 0.0;
     };
-
-    return std::all_of (std::begin (lowSections), std::end (lowSections), finite)
-           && std::all_of (std::begin (highSections), std::end (highSections), finite)
-           && std::all_of (std::begin (allpassSections), std::end (allpassSections), finite);
+    std::for_each (std::begin (lowSections), std::end (lowSections), add);
+    std::for_each (std::begin (highSections), std::end (highSections), add);
+    std::for_each (std::begin (allpassSections), std::end (allpassSections), add);
+    return poison == 0.0;
 }
 
 void CrossoverFilter::clearState() noexcept
@@ -340,7 +343,149 @@ namespace
 {
 // What run () makes of its float input.
 inline double chainInput (float x) noexcept { return std::isfinite (x) ? (double) x : 0.0; }
+
+// Every section of a split's two chains, and of an all-pass chain beside them, at rest over one
+// block as a pipeline: in each step section k takes what section k - 1 gave in the step before,
+// so no section waits for the one ahead of it within a step and all of them overlap. Each section
+// still does its own arithmetic on its own samples in their order, so the outputs are the same.
+template <int K, int KA>
+class RestPipeline
+{
+public:
+    static constexpr int numSections = 2 * K + KA;
+    static constexpr int depth = K > KA ? K : KA;
+
+    RestPipeline (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) noexcept
+    {
+        for (int k = 0; k < K; ++k)
+        {
+            load (k, lowL[k], lowR[k]);
+            load (K + k, highL[k], highR[k]);
+        }
+        for (int k = 0; k < KA; ++k)
+            load (2 * K + k, apL[k], apR[k]);
+    }
+
+    void storeTo (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) const noexcept
+    {
+        for (int k = 0; k < K; ++k)
+        {
+            store (k, lowL[k], lowR[k]);
+            store (K + k, highL[k], highR[k]);
+        }
+        for (int k = 0; k < KA; ++k)
+            store (2 * K + k, apL[k], apR[k]);
+    }
+
+    // in gives the split's input, low and high take its outputs; ap is the all-pass chain's
+    // block, in place.
+    void run (const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+    {
+        const int steps = n + depth - 1;
+        int i = 0;
+        for (; i < std::min (depth - 1, steps); ++i)
+            step<true> (i, n, in, low, high, ap);
+        for (; i < n; ++i)
+            step<false> (i, n, in, low, high, ap);
+        for (; i < steps; ++i)
+            step<true> (i, n, in, low, high, ap);
+    }
+
+private:
+    Lanes c0[numSections], c1[numSections], c2[numSections], d1[numSections], d2[numSections];
+    Lanes u1[numSections], u2[numSections], v1[numSections], v2[numSections];
+    Lanes carry[numSections] {};
+
+    void load (int s, const Section& l, const Section& r) noexcept
+    {
+        c0[s] = Lanes { l.b0, r.b0 }; c1[s] = Lanes { l.b1, r.b1 }; c2[s] = Lanes { l.b2, r.b2 };
+        d1[s] = Lanes { l.a1, r.a1 }; d2[s] = Lanes { l.a2, r.a2 };
+        u1[s] = Lanes { l.x1, r.x1 }; u2[s] = Lanes { l.x2, r.x2 };
+        v1[s] = Lanes { l.y1, r.y1 }; v2[s] = Lanes { l.y2, r.y2 };
+    }
+
+    void store (int s, Section& l, Section& r) const noexcept
+    {
+        l.x1 = u1[s][0]; l.x2 = u2[s][0]; l.y1 = v1[s][0]; l.y2 = v2[s][0];
+        r.x1 = u1[s][1]; r.x2 = u2[s][1]; r.y1 = v1[s][1]; r.y2 = v2[s][1];
+    }
+
+    // Section k of the chain that starts at section `first`, in step i: it handles sample i - k.
+    template <bool guarded, int first, int k>
+    void section (int i, int n, const Lanes* source) noexcept
+    {
+        if (guarded && (i - k < 0 || i - k >= n))
+            return;
+        constexpr int s = first + k;
+        Lanes x;
+        if constexpr (k == 0)
+            x = source[i];
+        else
+            x = carry[s - 1];
+        carry[s] = SectionPair::filter (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s]);
+    }
+
+    // The chain's sections, last first, so each reads what its predecessor gave in the last step.
+    template <bool guarded, int first, int length, int... k>
+    void chain (int i, int n, [[maybe_unused]] const Lanes* source, [[maybe_unused]] Lanes* out,
+                std::integer_sequence<int, k...>) noexcept
+    {
+        (section<guarded, first, length - 1 - k> (i, n, source), ...);
+        if constexpr (length > 0)
+            if (! guarded || (i - (length - 1) >= 0 && i - (length - 1) < n))
+                out[i - (length - 1)] = carry[first + length - 1];
+    }
+
+    template <bool guarded>
+    void step (int i, int n, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap) noexcept
+    {
+        chain<guarded, 0, K> (i, n, in, low, std::make_integer_sequence<int, K> {});
+        chain<guarded, K, K> (i, n, in, high, std::make_integer_sequence<int, K> {});
+        chain<guarded, 2 * K, KA> (i, n, ap, ap, std::make_integer_sequence<int, KA> {});
+    }
+};
+
+bool anyGliding (const Section* sections, int count) noexcept
+{
+    return std::any_of (sections, sections + count, [] (const Section& s) { return s.gliding; });
+}
+
+template <int K, int KA>
+void runAtRest (CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR, CrossoverFilter::Section* highL,
+                CrossoverFilter::Section* highR, CrossoverFilter::Section* apL, CrossoverFilter::Section* apR,
+                const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+{
+    RestPipeline<K, KA> pipeline (lowL, lowR, highL, highR, apL, apR);
+    pipeline.run (in, low, high, ap, n);
+    pipeline.storeTo (lowL, lowR, highL, highR, apL, apR);
+}
+
+template <int KA>
+void runAtRest (int stages, CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR,
+                CrossoverFilter::Section* highL, CrossoverFilter::Section* highR, CrossoverFilter::Section* apL,
+                CrossoverFilter::Section* apR, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+{
+    switch (stages)
+    {
+        case 1: runAtRest<1, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+        case 2: runAtRest<2, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+        case 3: runAtRest<3, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+        default: runAtRest<4, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+    }
+}
 } // namespace
+
+bool CrossoverFilter::pairAtRest (const CrossoverFilter& left, const CrossoverFilter& right, bool withAllpass) noexcept
+{
+    return left.stages == right.stages && left.stages >= 1 && left.stages <= maxStages
+           && ! anyGliding (left.lowSections, left.stages) && ! anyGliding (right.lowSections, right.stages)
+           && ! anyGliding (left.highSections, left.stages) && ! anyGliding (right.highSections, right.stages)
+           && (! withAllpass
+               || (left.allpassStages == right.allpassStages && left.allpassStages >= 0
+                   && left.allpassStages <= maxAllpassStages
+                   && ! anyGliding (left.allpassSections, left.allpassStages)
+                   && ! anyGliding (right.allpassSections, right.allpassStages)));
+}
 
 void CrossoverFilter::splitPair (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
                                  float* lowL, float* lowR, float* highL, float* highR, int n) noexcept
@@ -359,10 +504,21 @@ void CrossoverFilter::splitPair (CrossoverFilter& left, CrossoverFilter& right, 
     }
 
     Lanes low[maxBlock], high[maxBlock];
-    for (int i = 0; i < n; ++i)
-        low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-
-    runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low, high, n);
+    if (pairAtRest (left, right, false))
+    {
+        Lanes in[maxBlock];
+        for (int i = 0; i < n; ++i)
+            in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+        runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                      nullptr, nullptr, in, low, high, nullptr, n);
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+        runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low,
+                     high, n);
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -396,5 +552,45 @@ void CrossoverFilter::allpassPair (CrossoverFilter& left, CrossoverFilter& right
     {
         l[i] = (float) data[i][0];
         r[i] = (float) data[i][1];
+    }
+}
+
+void CrossoverFilter::splitPairWithAllpass (CrossoverFilter& left, CrossoverFilter& right, const float* inL,
+                                            const float* inR, float* lowL, float* lowR, float* highL, float* highR,
+                                            float* apL, float* apR, int n) noexcept
+{
+    n = std::clamp (n, 0, maxBlock);
+    if (! pairAtRest (left, right, true))
+    {
+        allpassPair (left, right, apL, apR, n);
+        splitPair (left, right, inL, inR, lowL, lowR, highL, highR, n);
+        return;
+    }
+
+    Lanes in[maxBlock], low[maxBlock], high[maxBlock], ap[maxBlock];
+    for (int i = 0; i < n; ++i)
+    {
+        in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+        ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
+    }
+
+    switch (left.allpassStages)
+    {
+        case 0: runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
+        case 1: runAtRest<1> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
+        default: runAtRest<2> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                               left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        lowL[i] = (float) low[i][0];
+        lowR[i] = (float) low[i][1];
+        highL[i] = (float) high[i][0];
+        highR[i] = (float) high[i][1];
+        apL[i] = (float) ap[i][0];
+        apR[i] = (float) ap[i][1];
     }
 }

@@ -85,6 +85,11 @@ public:
     static void splitPair (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
                            float* lowL, float* lowR, float* highL, float* highR, int n) noexcept;
     static void allpassPair (CrossoverFilter& left, CrossoverFilter& right, float* l, float* r, int n) noexcept;
+    // allpassPair of ap and splitPair of in in one pass, with the same outputs; the two chains
+    // overlap, which matters when the block loop would otherwise wait on each in turn.
+    static void splitPairWithAllpass (CrossoverFilter& left, CrossoverFilter& right, const float* inL, const float* inR,
+                                      float* lowL, float* lowR, float* highL, float* highR, float* apL, float* apR,
+                                      int n) noexcept;
 
     // The block loop's guard: inputs are sanitised, so this only trips if
     // something outside the filter wrote garbage into it.
@@ -99,6 +104,9 @@ public:
     const Section& getAllpassSection (int i) const noexcept { return allpassSections[i]; }
 
 private:
+    // Both filters have the same sections in use and none of them glides.
+    static bool pairAtRest (const CrossoverFilter& left, const CrossoverFilter& right, bool withAllpass) noexcept;
+
     static double run (Section* chain, int count, float input) noexcept
     {
         // A non-finite sample would stay in the recursion for good.

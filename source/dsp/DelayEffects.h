@@ -36,7 +36,7 @@ public:
     float loopTime = 5.0f;
     float lowpassL = 0.0f, lowpassR = 0.0f;
     bool looping = false;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 // Delays each channel by its own smoothed time, without feedback.
@@ -60,7 +60,7 @@ public:
     int write = 0;
     // Double, so that a settled glide lands on its target sample exactly.
     double delayL = 0.0, delayR = 0.0;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 class DelayEffect

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 
 // The effect kind of a slot. Values are stored in the state document, so they never change.
 enum FxType : int
@@ -130,4 +131,26 @@ struct StereoSample
 {
     float left = 0.0f;
     float right = 0.0f;
+};
+
+// Whether an engine's buffers are built. The slot's editing thread builds them and then sets
+// it, or clears it before freeing them; the audio thread reads it. Release and acquire make
+// the buffers' contents visible with the flag, whichever thread reads it.
+class BuffersReady
+{
+public:
+    BuffersReady() = default;
+    // Engines are copied only where no other thread can see them.
+    BuffersReady (const BuffersReady& other) noexcept : state (other) {}
+    BuffersReady& operator= (const BuffersReady& other) noexcept { return *this = (bool) other; }
+
+    BuffersReady& operator= (bool ready) noexcept
+    {
+        state.store (ready, std::memory_order_release);
+        return *this;
+    }
+    operator bool() const noexcept { return state.load (std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> state { false };
 };

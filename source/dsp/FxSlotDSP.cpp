@@ -2,24 +2,16 @@
 
 void FxSlotDSP::prepare (float sampleRate, int maximumBlockSize)
 {
-    const std::lock_guard<std::mutex> guard (buffersMutex);
-
     preparedRate = sampleRate;
     preparedBlockSize = maximumBlockSize;
 
-    // A type change under way keeps what it built: its type is stored only after this returns.
     const int held = getType();
-    releaseAllBut (held, pendingType);
+    releaseAllBut (held);
     prepareEffect (held, sampleRate, maximumBlockSize);
-    if (pendingType != held)
-        prepareEffect (pendingType, sampleRate, maximumBlockSize);
 }
 
 void FxSlotDSP::prepareBuffersFor (int newType)
 {
-    const std::lock_guard<std::mutex> guard (buffersMutex);
-    pendingType = newType;
-
     // Buffers already there may be playing: a slot keeping its type keeps them as they are.
     if (preparedRate > 0.0f && ! hasBuffersFor (newType))
         prepareEffect (newType, preparedRate, preparedBlockSize);
@@ -27,9 +19,7 @@ void FxSlotDSP::prepareBuffersFor (int newType)
 
 void FxSlotDSP::releaseUnusedBuffers()
 {
-    const std::lock_guard<std::mutex> guard (buffersMutex);
-    pendingType = fxNone;
-    releaseAllBut (getType(), fxNone);
+    releaseAllBut (getType());
 }
 
 bool FxSlotDSP::hasBuffersFor (int fxType) const noexcept
@@ -68,25 +58,23 @@ void FxSlotDSP::prepareEffect (int fxType, float sampleRate, int maximumBlockSiz
     }
 }
 
-void FxSlotDSP::releaseAllBut (int keptType, int alsoKept)
+void FxSlotDSP::releaseAllBut (int keptType)
 {
-    if (keptType != fxReverb && alsoKept != fxReverb) reverb.release();
-    if (keptType != fxChorus && alsoKept != fxChorus) chorus.release();
-    if (keptType != fxDelay && alsoKept != fxDelay) delay.release();
-    if (keptType != fxDoubler && alsoKept != fxDoubler) doubler.release();
-    if (keptType != fxHarmonizer && alsoKept != fxHarmonizer) harmonizer.release();
-    if (keptType != fxStutter && alsoKept != fxStutter) stutter.release();
-    if (keptType != fxSampleDelay && alsoKept != fxSampleDelay) sampleDelay.release();
-    if (keptType != fxFlanger && alsoKept != fxFlanger) flanger.release();
-    if (keptType != fxGranular && alsoKept != fxGranular) granular.release();
-    if (keptType != fxConvolution && alsoKept != fxConvolution && conv.isPrepared())
+    if (keptType != fxReverb) reverb.release();
+    if (keptType != fxChorus) chorus.release();
+    if (keptType != fxDelay) delay.release();
+    if (keptType != fxDoubler) doubler.release();
+    if (keptType != fxHarmonizer) harmonizer.release();
+    if (keptType != fxStutter) stutter.release();
+    if (keptType != fxSampleDelay) sampleDelay.release();
+    if (keptType != fxFlanger) flanger.release();
+    if (keptType != fxGranular) granular.release();
+    if (keptType != fxConvolution && conv.isPrepared())
         conv.release();
 }
 
 void FxSlotDSP::reset()
 {
-    const std::lock_guard<std::mutex> guard (buffersMutex);
-
     wavefolder.reset();
     reverb.reset();
     chorus.reset();

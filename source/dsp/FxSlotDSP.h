@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <mutex>
 
 #include "BandCompressor.h"
 #include "ConvolutionEngine.h"
@@ -18,6 +17,10 @@
 // One effect slot. It keeps every effect's state side by side, but only the effect it holds
 // owns buffers: they are built before the locked type change and freed after it, so a
 // change never allocates on the audio thread and an instance costs what its effects need.
+//
+// Its edits (prepare, the buffer builds and releases, reset and setType) are made by one thread
+// at a time: the processor orders them all on its slot edit lock, which the audio thread never
+// takes. The audio thread reads only the type, the active flag and the held effect's state.
 class FxSlotDSP
 {
 public:
@@ -25,18 +28,18 @@ public:
     FxSlotDSP (const FxSlotDSP&) = delete;
     FxSlotDSP& operator= (const FxSlotDSP&) = delete;
 
-    // Preparation thread, no audio running. Sizes the held effect's buffers for the rate
-    // (keeping any whose length stays) and frees every other effect's.
+    // No audio running. Sizes the held effect's buffers for the rate (keeping any whose
+    // length stays) and frees every other effect's.
     void prepare (float sampleRate, int maximumBlockSize);
 
-    // Message thread, without the processor lock, around a type change: before it, the new
-    // type's buffers are built at the prepared rate (the audio thread leaves an effect the slot
-    // does not hold alone); after it, the buffers of every effect but the held one are freed.
-    // Unprepared, nothing is built: prepare does it once the rate is known.
+    // Without the processor lock, around a type change: before it, the new type's buffers are
+    // built at the prepared rate (the audio thread leaves an effect the slot does not hold
+    // alone); after it, the buffers of every effect but the held one are freed. Unprepared,
+    // nothing is built: prepare does it once the rate is known.
     void prepareBuffersFor (int newType);
     void releaseUnusedBuffers();
 
-    // Under the processor lock or while no audio runs: clears audio history only.
+    // Under the processor lock, or while the slot is empty or no audio runs: clears audio history only.
     void reset();
 
     // Audio thread, under the processor lock; never allocates.
@@ -53,10 +56,9 @@ public:
     }
 
     int getType() const noexcept { return type.load (std::memory_order_relaxed); }
-    // Under the processor lock. Waits for a build or release of this slot's buffers on another thread.
+    // Under the processor lock.
     void setType (int newType) noexcept
     {
-        const std::lock_guard<std::mutex> guard (buffersMutex);
         type.store (newType, std::memory_order_relaxed);
         active = newType != fxNone;
     }
@@ -86,16 +88,11 @@ public:
 
 private:
     void prepareEffect (int fxType, float sampleRate, int maximumBlockSize);
-    void releaseAllBut (int keptType, int alsoKept);
+    void releaseAllBut (int keptType);
 
     std::atomic<int> type { fxNone };
-    // Orders builds, releases, resets and type writes of this slot among the threads that edit
-    // or prepare it; never taken by the audio thread.
-    mutable std::mutex buffersMutex;
     float preparedRate = 0.0f;
     int preparedBlockSize = 0;
-    // The type a change under way has built buffers for, until it has stored it.
-    int pendingType = fxNone;
 };
 
 struct Band

@@ -40,7 +40,7 @@ public:
     std::vector<float> ring;
     int write = 0;
     bool frozen = false;
-    bool ready = false;
+    BuffersReady ready;
     Grain grains[numGrains];
     std::uint32_t rngState = 12345u;
     float spawnCountdown = 0.0f;

@@ -27,7 +27,7 @@ public:
     float phase[2] { 0.0f, 0.0f };   // left and right sweep, radians
     // Tests only: the rings at their longest, the reference a shortened ring must match.
     bool fullSizeRings = false;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 // One channel of the flanger: a short swept delay with feedback.
@@ -55,7 +55,7 @@ public:
     float randomTarget = 0.0f;
     float randomSmoothed = 0.0f;
     int randomCounter = 0;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 // One channel of the phaser: eight first-order allpasses with feedback. No buffers.

@@ -14,8 +14,27 @@ void OutputLimiter::setReleaseMs (float ms) noexcept
     releaseCoef = 1.0f - std::exp (-1.0f / (releaseMs * 0.001f * (float) sampleRate));
 }
 
+// At unity gain a block that stays within the threshold leaves every sample as it is and the gain
+// at 1; NaN and infinity fail the comparison and go the full way.
+bool OutputLimiter::passesUnchanged (const float* left, const float* right, int numSamples) const noexcept
+{
+    if (gain != 1.0f)
+        return false;
+
+    bool within = true;
+    for (int i = 0; i < numSamples; ++i)
+        within &= std::abs (left[i]) <= threshold;
+    if (right != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            within &= std::abs (right[i]) <= threshold;
+    return within;
+}
+
 void OutputLimiter::process (float* left, float* right, int numSamples) noexcept
 {
+    if (passesUnchanged (left, right, numSamples))
+        return;
+
     for (int i = 0; i < numSamples; ++i)
     {
         float l = left[i];

@@ -20,6 +20,8 @@ public:
     float getThreshold() const noexcept { return threshold; }
 
 private:
+    bool passesUnchanged (const float* left, const float* right, int numSamples) const noexcept;
+
     double sampleRate = 44100.0;
     float threshold = 0.8912509f;   // -1 dB
     float releaseMs = 100.0f;

@@ -6,6 +6,14 @@
 namespace
 {
 inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+struct Bands
+{
+    const float* b0;
+    const float* b1;
+    const float* b2;
+};
+inline Bands bandsOf (const float* const bands[3]) noexcept { return { bands[0], bands[1], bands[2] }; }
 } // namespace
 
 void OutputStage::prepare (double sampleRate) noexcept
@@ -27,26 +35,24 @@ void OutputStage::reset() noexcept
 void OutputStage::process (const float* const bandsLeft[3], const float* const bandsRight[3], float volumeDb,
                            float* outLeft, float* outRight, int numSamples) noexcept
 {
-    const float volTarget = std::pow (10.0f, 0.05f * volumeDb);
     const float driveTarget = std::clamp (volumeDb / 6.0f, 0.0f, 1.0f);
-    if (volumeDb != lastVolumeDb)
+    if (volumeDb != lastVolumeDb || ! volumeReady)
     {
         lastVolumeDb = volumeDb;
-        volumeTarget = volTarget;
-    }
-    if (! volumeReady)
-    {
-        lastVolumeDb = volumeDb;
-        volumeTarget = volumeGain = volTarget;
+        volumeTarget = std::pow (10.0f, 0.05f * volumeDb);
+        if (! volumeReady)
+            volumeGain = volumeTarget;
         volumeReady = true;
     }
 
-    const float* const l0 = bandsLeft[0];
-    const float* const l1 = bandsLeft[1];
-    const float* const l2 = bandsLeft[2];
-    const float* const r0 = bandsRight[0];
-    const float* const r1 = bandsRight[1];
-    const float* const r2 = bandsRight[2];
+    // Settled at a volume without drive, each sample is the plain sum through the blocker; a block
+    // that meets a non-finite value goes again the full way from where it started.
+    if (volumeGain == volumeTarget && drive == driveTarget && drive <= 0.0005f
+        && processSettled (bandsLeft, bandsRight, outLeft, outRight, numSamples))
+        return;
+
+    const auto [l0, l1, l2] = bandsOf (bandsLeft);
+    const auto [r0, r1, r2] = bandsOf (bandsRight);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -83,4 +89,40 @@ void OutputStage::process (const float* const bandsLeft[3], const float* const b
 
     if (! std::isfinite (volumeGain)) volumeGain = volumeTarget;
     if (! std::isfinite (drive)) drive = 0.0f;
+}
+
+bool OutputStage::processSettled (const float* const bandsLeft[3], const float* const bandsRight[3], float* outLeft,
+                                  float* outRight, int numSamples) noexcept
+{
+    const auto [l0, l1, l2] = bandsOf (bandsLeft);
+    const auto [r0, r1, r2] = bandsOf (bandsRight);
+    const float g = volumeGain;
+
+    // The right side is worked out even for a mono bus, as in the full loop: it keeps the blocker's
+    // state the same either way.
+    float inL = dcInL, inR = dcInR, outL = dcOutL, outR = dcOutR;
+    float poison = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float L = g * (l0[i] + l1[i] + l2[i]);
+        const float R = g * (r0[i] + r1[i] + r2[i]);
+        outL = (L - inL) + 0.9995f * outL;
+        outR = (R - inR) + 0.9995f * outR;
+        inL = L;
+        inR = R;
+        poison += outL * 0.0f + outR * 0.0f;
+        outLeft[i] = outL;
+        if (outRight != nullptr)
+            outRight[i] = outR;
+    }
+
+    // Zero for finite values; infinity or NaN anywhere leaves NaN.
+    if (poison != 0.0f)
+        return false;
+
+    dcInL = inL;
+    dcInR = inR;
+    dcOutL = outL;
+    dcOutR = outR;
+    return true;
 }

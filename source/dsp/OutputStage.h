@@ -17,6 +17,11 @@ public:
     float getVolumeGain() const noexcept { return volumeGain; }
 
 private:
+    // The block with the volume settled and no drive; false, with the state untouched, when a
+    // sample came out non-finite.
+    bool processSettled (const float* const bandsLeft[3], const float* const bandsRight[3], float* outLeft,
+                         float* outRight, int numSamples) noexcept;
+
     float coef5ms = 0.004f, coef20ms = 0.001f;
     float drive = 0.0f;
     float lastVolumeDb = 0.0f, volumeTarget = 1.0f, volumeGain = 1.0f;

@@ -29,7 +29,7 @@ public:
     std::array<float, 4> dblFadeLeft {};
     std::array<bool, 4> dblHeadSet {};
     float dblEnv = 0.0f;
-    bool dblReady = false;
+    BuffersReady dblReady;
 
 private:
     float coefRate = 0.0f;
@@ -91,7 +91,7 @@ public:
     float windowMs = 50.0f;
     // Tests only: rings over the whole position range, the reference shortened rings must match.
     bool fullSizeRings = false;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 class HarmonizerEffect

@@ -44,7 +44,7 @@ public:
     int reverseMask = 0;
     // Tests only: every ring at its longest, the reference a shortened ring must match.
     bool fullSizeRings = false;
-    bool ready = false;
+    BuffersReady ready;
 };
 
 // Normal, gated and reverse reverb on the mono sum, blended back into both channels.

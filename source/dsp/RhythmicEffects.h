@@ -34,7 +34,7 @@ public:
     float gate = 0.0f;
     // Read by the editor without the lock; written only by the audio thread.
     std::atomic<std::uint8_t> randomMask { 170 };
-    bool ready = false;
+    BuffersReady ready;
 };
 
 class StutterEffect

@@ -195,22 +195,7 @@ void EditorModel::loadConvIRFromParams (int band, int slot)
 
 bool EditorModel::loadUserIR (int band, int slot, const juce::File& file)
 {
-    if (! isSlot (band, slot) || ! file.existsAsFile())
-        return false;
-
-    auto& conv = proc->bands[(size_t) band].slots[slot].conv;
-    const auto previousKey = conv.loadedKey;
-    // Forgotten first, so that picking the same file again reloads it.
-    conv.loadedKey = {};
-    conv.loadIR ({ file.getFileNameWithoutExtension(), -1, file }, -1, proc->sampleRate, 10.0f, false);
-
-    if (! conv.isPrepared())
-        return true;   // taken for the next preparation
-    if (conv.loadedKey == file.getFullPathName())
-        return true;
-
-    conv.loadedKey = previousKey;
-    return false;
+    return isSlot (band, slot) && proc->loadUserIR (band, slot, file);
 }
 
 double EditorModel::sampleRate() const noexcept

@@ -1,6 +1,6 @@
 #include "ui_kit/PresetStore.h"
 
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 #include "ui_kit/Motion.h"
 
 namespace vantle::ui

@@ -2,7 +2,7 @@
 
 #include <BinaryData.h>
 
-#include "MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 #if JUCE_LINUX || JUCE_BSD
  #include <ft2build.h>
@@ -139,11 +139,16 @@ Palette builtInPalette (bool light)
 
 std::optional<juce::Colour> parseStoredColour (const juce::String& text)
 {
+    // Byte by byte: every hex digit is one byte in UTF-8, and no walk over bytes can run past
+    // the end, whatever the text holds.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = text.getNumBytesAsUTF8();
     juce::uint32 rgb = 0;
     int digits = 0;
-    for (auto c : text)
+    for (size_t i = 0; i < numBytes; ++i)
     {
-        const int d = juce::CharacterFunctions::getHexDigitValue (c);
+        const auto c = (unsigned char) bytes[i];
+        const int d = c < 0x80 ? juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c) : -1;
         if (d < 0)
             continue;
         if (++digits > 6)

@@ -1,11 +1,13 @@
 #include "Updates.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
 
 #include "MakerAddress.h"
-#include "MakerFolder.h"
+#include "platform/MakerFolder.h"
 #include "WebFeedFetcher.h"
 
 #ifndef KESTRUNE_VERSION
@@ -28,9 +30,6 @@ std::optional<Updates::Setup>& testSetup()
     return setup;
 }
 
-// The cache holds the feed re-written with indentation, so it may be larger than the feed.
-constexpr size_t maxCacheBytes = 4 * 1024 * 1024;
-
 juce::MemoryBlock readAtMost (const juce::File& file, size_t limit)
 {
     juce::MemoryBlock data;
@@ -52,6 +51,256 @@ juce::String authorityOf (const juce::String& address)
     }
     return rest.substring (0, end).toLowerCase();
 }
+
+// A recursive-descent reader over validated UTF-8 that stops at the first thing it does not
+// take. JUCE's parser recurses without a limit, takes single-quoted strings and overflows a
+// 64-bit integer on long digit runs, so outside text never reaches it.
+class JsonReader
+{
+public:
+    JsonReader (const char* text, size_t size, int deepest) : p (text), end (text + size), maxDepth (deepest) {}
+
+    juce::var read()
+    {
+        juce::var v;
+        if (! value (v, 0))
+            return {};
+        skipSpace();
+        return p == end ? v : juce::var();
+    }
+
+private:
+    const char* p;
+    const char* const end;
+    const int maxDepth;
+
+    void skipSpace()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+            ++p;
+    }
+
+    bool take (char c)
+    {
+        skipSpace();
+        if (p < end && *p == c)
+        {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+
+    bool word (const char* w)
+    {
+        const auto n = std::strlen (w);
+        if ((size_t) (end - p) < n || std::memcmp (p, w, n) != 0)
+            return false;
+        p += n;
+        return true;
+    }
+
+    bool value (juce::var& out, int depth)
+    {
+        skipSpace();
+        if (p == end)
+            return false;
+
+        switch (*p)
+        {
+            case '{': return depth < maxDepth && object (out, depth + 1);
+            case '[': return depth < maxDepth && array (out, depth + 1);
+            case '"':
+            {
+                juce::String s;
+                if (! string (s))
+                    return false;
+                out = s;
+                return true;
+            }
+            case 't': out = true;  return word ("true");
+            case 'f': out = false; return word ("false");
+            case 'n': out = juce::var(); return word ("null");
+            default:  return number (out);
+        }
+    }
+
+    bool object (juce::var& out, int depth)
+    {
+        ++p;
+        auto* o = new juce::DynamicObject();
+        out = o;
+        if (take ('}'))
+            return true;
+
+        do
+        {
+            juce::String key;
+            juce::var v;
+            skipSpace();
+            // An empty name makes no juce::Identifier.
+            if (p == end || *p != '"' || ! string (key) || key.isEmpty() || ! take (':') || ! value (v, depth))
+                return false;
+            o->setProperty (key, v);
+        } while (take (','));
+
+        return take ('}');
+    }
+
+    bool array (juce::var& out, int depth)
+    {
+        ++p;
+        juce::Array<juce::var> items;
+        if (! take (']'))
+        {
+            do
+            {
+                juce::var v;
+                if (! value (v, depth))
+                    return false;
+                items.add (std::move (v));
+            } while (take (','));
+
+            if (! take (']'))
+                return false;
+        }
+        out = std::move (items);
+        return true;
+    }
+
+    int hex4()
+    {
+        if (end - p < 4)
+            return -1;
+        int v = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            const int d = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *p++);
+            if (d < 0)
+                return -1;
+            v = (v << 4) | d;
+        }
+        return v;
+    }
+
+    bool string (juce::String& out)
+    {
+        ++p;
+        juce::MemoryOutputStream bytes;
+        for (;;)
+        {
+            if (p == end || (unsigned char) *p < 0x20)
+                return false;
+
+            const char c = *p++;
+            if (c == '"')
+                break;
+            if (c != '\\')
+            {
+                bytes.writeByte (c);
+                continue;
+            }
+
+            if (p == end)
+                return false;
+            switch (*p++)
+            {
+                case '"':  bytes.writeByte ('"');  break;
+                case '\\': bytes.writeByte ('\\'); break;
+                case '/':  bytes.writeByte ('/');  break;
+                case 'a':  bytes.writeByte ('\a'); break;
+                case 'b':  bytes.writeByte ('\b'); break;
+                case 'f':  bytes.writeByte ('\f'); break;
+                case 'n':  bytes.writeByte ('\n'); break;
+                case 'r':  bytes.writeByte ('\r'); break;
+                case 't':  bytes.writeByte ('\t'); break;
+                case 'u':
+                {
+                    int code = hex4();
+                    if (code >= 0xdc00 && code <= 0xdfff)
+                        return false;
+                    if (code >= 0xd800 && code <= 0xdbff)
+                    {
+                        if (! word ("\\u"))
+                            return false;
+                        const int low = hex4();
+                        if (low < 0xdc00 || low > 0xdfff)
+                            return false;
+                        code = 0x10000 + ((code - 0xd800) << 10) + (low - 0xdc00);
+                    }
+                    // A NUL would end a juce::String early.
+                    if (code <= 0)
+                        return false;
+                    bytes.appendUTF8Char ((juce::juce_wchar) code);
+                    break;
+                }
+                default: return false;
+            }
+        }
+        out = bytes.toUTF8();
+        return true;
+    }
+
+    int digits()
+    {
+        const auto* start = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return (int) (p - start);
+    }
+
+    bool number (juce::var& out)
+    {
+        const auto* start = p;
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+
+        const auto* whole = p;
+        const int wholeDigits = digits();
+        if (wholeDigits == 0 || wholeDigits > Updates::maxDigits || (wholeDigits > 1 && *whole == '0'))
+            return false;
+
+        bool integer = true;
+        if (p < end && *p == '.')
+        {
+            ++p;
+            integer = false;
+            if (digits() == 0)
+                return false;
+        }
+        if (p < end && (*p == 'e' || *p == 'E'))
+        {
+            ++p;
+            integer = false;
+            if (p < end && (*p == '+' || *p == '-'))
+                ++p;
+            if (digits() == 0)
+                return false;
+        }
+
+        if (integer)
+        {
+            juce::int64 v = 0;
+            for (const auto* d = whole; d < p; ++d)
+                v = v * 10 + (*d - '0');
+            v = negative ? -v : v;
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                out = (int) v;
+            else
+                out = v;
+            return true;
+        }
+
+        // from_chars takes no locale and reports a value out of range instead of guessing.
+        double d = 0.0;
+        const auto [last, error] = std::from_chars (start, p, d);
+        if (error != std::errc() || last != p || ! std::isfinite (d))
+            return false;
+        out = d;
+        return true;
+    }
+};
 } // namespace
 
 const juce::String Updates::builtInVersion { KESTRUNE_VERSION };
@@ -85,11 +334,11 @@ Updates::Updates (Setup s)
       setup (std::move (s)),
       fetcher (setup.makeFetcher ? setup.makeFetcher() : std::make_unique<WebFeedFetcher>())
 {
-    const auto cached = parseBounded (readAtMost (setup.cache, maxCacheBytes), maxCacheBytes);
+    const auto cached = readCache (readAtMost (setup.cache, maxCacheReadBytes));
     {
         const juce::ScopedLock sl (lock);
-        day = dayFrom (cached.getProperty ("day", {}));
-        latest = cached.getProperty ("latest", {});
+        day = cached.day;
+        latest = cached.latest;
     }
 
     if (day != today())
@@ -154,45 +403,52 @@ juce::int64 Updates::leadingInteger (const juce::String& part)
     return negative ? -value : value;
 }
 
-int Updates::nestingDepth (const juce::MemoryBlock& json)
+juce::var Updates::readJson (const juce::MemoryBlock& json, size_t maxBytes, int maxDepth)
 {
-    int depth = 0, deepest = 0;
-    bool inString = false, escaped = false;
-    const auto* c = static_cast<const char*> (json.getData());
-    for (size_t i = 0; i < json.getSize(); ++i)
-    {
-        const char ch = c[i];
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (ch == '\\')
-                escaped = true;
-            else if (ch == '"')
-                inString = false;
-        }
-        else if (ch == '"')
-            inString = true;
-        else if (ch == '[' || ch == '{')
-            deepest = juce::jmax (deepest, ++depth);
-        else if (ch == ']' || ch == '}')
-            depth = juce::jmax (0, depth - 1);
-    }
-    return deepest;
-}
-
-juce::var Updates::parseBounded (const juce::MemoryBlock& json, size_t maxBytes)
-{
-    // JUCE's parser recurses once per level without a limit: refused before it sees the text.
-    if (json.getSize() == 0 || json.getSize() > maxBytes || nestingDepth (json) > maxNesting)
-        return {};
-
     const auto* data = static_cast<const char*> (json.getData());
-    if (std::memchr (data, 0, json.getSize()) != nullptr
+    if (json.getSize() == 0 || json.getSize() > maxBytes || std::memchr (data, 0, json.getSize()) != nullptr
         || ! juce::CharPointer_UTF8::isValidString (data, (int) json.getSize()))
         return {};
 
-    return juce::JSON::parse (juce::String::fromUTF8 (data, (int) json.getSize()));
+    return JsonReader (data, json.getSize(), maxDepth).read();
+}
+
+juce::var Updates::versionsOnly (const juce::var& document)
+{
+    if (document.getDynamicObject() == nullptr)
+        return {};
+
+    auto* kept = new juce::DynamicObject();
+    const juce::var result (kept);
+    const auto version = document.getProperty (productKey, {});
+    if (version.isString() && version.toString().getNumBytesAsUTF8() <= (size_t) maxVersionBytes)
+        kept->setProperty (productKey, version);
+    return result;
+}
+
+juce::var Updates::readFeed (const juce::MemoryBlock& body)
+{
+    return versionsOnly (readJson (body, maxFeedBytes, maxNesting));
+}
+
+Updates::Cached Updates::readCache (const juce::MemoryBlock& text)
+{
+    // An earlier build's cache wraps a whole feed in one more level.
+    const auto stored = readJson (text, maxCacheReadBytes, maxNesting + 1);
+    if (stored.getDynamicObject() == nullptr)
+        return {};
+    return { dayFrom (stored.getProperty ("day", {})), versionsOnly (stored.getProperty ("latest", {})) };
+}
+
+juce::String Updates::cacheText (juce::int64 d, const juce::var& kept)
+{
+    auto* cacheObject = new juce::DynamicObject();
+    const juce::var document (cacheObject);
+    cacheObject->setProperty ("day", d);
+    cacheObject->setProperty ("latest", versionsOnly (kept));
+
+    const auto text = juce::JSON::toString (document, true);
+    return text.getNumBytesAsUTF8() <= maxCacheWriteBytes ? text : juce::String();
 }
 
 bool Updates::mayFollow (const juce::URL& from, const juce::String& location, juce::URL& to)
@@ -246,8 +502,7 @@ juce::var Updates::fetchFeed()
         if (status != 200 || ! response.complete)
             return {};
 
-        const auto parsed = parseBounded (response.body, maxFeedBytes);
-        return parsed.getDynamicObject() != nullptr ? parsed : juce::var();
+        return readFeed (response.body);
     }
 }
 
@@ -257,13 +512,12 @@ void Updates::run()
     if (threadShouldExit() || feed.getDynamicObject() == nullptr)
         return;
 
-    auto* cacheObject = new juce::DynamicObject();
-    cacheObject->setProperty ("day", today());
-    cacheObject->setProperty ("latest", feed);
-    const juce::var document (cacheObject);
-
-    setup.cache.getParentDirectory().createDirectory();
-    setup.cache.replaceWithText (juce::JSON::toString (document, false));
+    const auto text = cacheText (today(), feed);
+    if (text.isNotEmpty())
+    {
+        setup.cache.getParentDirectory().createDirectory();
+        setup.cache.replaceWithText (text);
+    }
 
     const juce::ScopedLock sl (lock);
     day = today();

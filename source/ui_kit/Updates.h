@@ -33,6 +33,13 @@ public:
 
     static constexpr size_t maxFeedBytes = 64 * 1024;
     static constexpr int maxNesting = 32;
+    // A number whose whole part runs longer than this is refused: 64-bit integers hold 18 digits.
+    static constexpr int maxDigits = 18;
+    // Only this product's version is kept, and only when it is no longer than this.
+    static constexpr int maxVersionBytes = 64;
+    // Caches of earlier builds held the whole feed, indented; the cache now written is small.
+    static constexpr size_t maxCacheReadBytes = 4 * 1024 * 1024;
+    static constexpr size_t maxCacheWriteBytes = 512;
     static constexpr int maxRedirects = 3;
     static constexpr int connectTimeoutMs = 5000;
     static constexpr int deadlineMs = 10000;
@@ -61,10 +68,26 @@ public:
     static juce::int64 dayNumber (juce::int64 millis);
     static juce::int64 dayFrom (const juce::var& stored);
     static juce::int64 leadingInteger (const juce::String& part);
-    // The deepest nesting of arrays and objects, brackets inside strings not counted.
-    static int nestingDepth (const juce::MemoryBlock& json);
-    // Parses JSON text no longer than maxBytes and nested no deeper than maxNesting; void otherwise.
-    static juce::var parseBounded (const juce::MemoryBlock& json, size_t maxBytes);
+    // Reads JSON text no longer than maxBytes, nested no deeper than maxDepth, with no number
+    // whose whole part is longer than maxDigits: strict JSON, plus the "\\a" escape that JUCE's
+    // writer uses. Void otherwise.
+    static juce::var readJson (const juce::MemoryBlock& json, size_t maxBytes, int maxDepth);
+    // What the check keeps of a versions document: an object holding at most this product's
+    // version; void when the document is no object.
+    static juce::var versionsOnly (const juce::var& document);
+    // A feed's body as the check keeps it; void when it is refused.
+    static juce::var readFeed (const juce::MemoryBlock& body);
+
+    struct Cached
+    {
+        juce::int64 day = 0;
+        juce::var latest;
+    };
+    // A cache file's text, this build's or an earlier one's; an unreadable one is no cache.
+    static Cached readCache (const juce::MemoryBlock& text);
+    // The cache text for a day and a kept document, on one line; empty when over maxCacheWriteBytes.
+    static juce::String cacheText (juce::int64 day, const juce::var& latest);
+
     // Whether a redirect from `from` may be followed to `to`: https on the same host and port.
     static bool mayFollow (const juce::URL& from, const juce::String& location, juce::URL& to);
 

@@ -435,22 +435,29 @@ TEST (CrossoverFilter, BlockFormsEqualThePerSampleCallsBitForBit)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (::testing::Message() << "settings " << c.settingL << "/" << c.settingR << " at " << c.rate);
+        // The combined form runs a split and an all-pass of another signal through one pair.
         CrossoverFilter blockL, blockR, sampleL, sampleR, apBlockL, apBlockR, apSampleL, apSampleR;
-        for (auto* f : { &blockL, &sampleL, &apBlockL, &apSampleL })
+        CrossoverFilter bothL, bothR, otherApL, otherApR;
+        for (auto* f : { &blockL, &sampleL, &apBlockL, &apSampleL, &bothL, &otherApL })
             f->prepare (300.0, c.rate, c.settingL);
-        for (auto* f : { &blockR, &sampleR, &apBlockR, &apSampleR })
+        for (auto* f : { &blockR, &sampleR, &apBlockR, &apSampleR, &bothR, &otherApR })
             f->prepare (300.0, c.rate, c.settingR);
+        const auto all = { &blockL, &blockR, &sampleL, &sampleR, &apBlockL, &apBlockR, &apSampleL, &apSampleR,
+                           &bothL, &bothR, &otherApL, &otherApR };
 
         auto left = testing_support::noise (6000, 0.7f, 5);
         auto right = testing_support::noise (6000, 0.7f, 6);
+        auto otherLeft = testing_support::noise (6000, 0.5f, 7);
+        auto otherRight = testing_support::noise (6000, 0.5f, 8);
         left[100] = std::numeric_limits<float>::quiet_NaN();
         right[2000] = std::numeric_limits<float>::infinity();
+        otherRight[3000] = -std::numeric_limits<float>::infinity();
 
         int pos = 0;
         for (int block = 0; pos < (int) left.size(); ++block)
         {
             if (block == 10)   // a move mid-run: the coefficients glide, then come to rest
-                for (auto* f : { &blockL, &blockR, &sampleL, &sampleR, &apBlockL, &apBlockR, &apSampleL, &apSampleR })
+                for (auto* f : all)
                     f->retarget (2500.0, c.rate, f->getSetting());
 
             const int n = std::min (1 + (block * 7) % CrossoverFilter::maxBlock, (int) left.size() - pos);
@@ -460,15 +467,30 @@ TEST (CrossoverFilter, BlockFormsEqualThePerSampleCallsBitForBit)
             std::copy (right.data() + pos, right.data() + pos + n, apR);
             CrossoverFilter::allpassPair (apBlockL, apBlockR, apL, apR, n);
 
+            float bothLowL[64], bothLowR[64], bothHighL[64], bothHighR[64], bothApL[64], bothApR[64];
+            std::copy (otherLeft.data() + pos, otherLeft.data() + pos + n, bothApL);
+            std::copy (otherRight.data() + pos, otherRight.data() + pos + n, bothApR);
+            CrossoverFilter::splitPairWithAllpass (bothL, bothR, left.data() + pos, right.data() + pos, bothLowL,
+                                                   bothLowR, bothHighL, bothHighR, bothApL, bothApR, n);
+
             for (int i = 0; i < n; ++i)
             {
                 const float xl = left[(size_t) (pos + i)], xr = right[(size_t) (pos + i)];
-                ASSERT_EQ (bits (lowL[i]), bits (sampleL.lowpass (xl))) << "sample " << pos + i;
-                ASSERT_EQ (bits (lowR[i]), bits (sampleR.lowpass (xr))) << "sample " << pos + i;
-                ASSERT_EQ (bits (highL[i]), bits (sampleL.highpass (xl))) << "sample " << pos + i;
-                ASSERT_EQ (bits (highR[i]), bits (sampleR.highpass (xr))) << "sample " << pos + i;
+                const auto lowl = bits (sampleL.lowpass (xl)), lowr = bits (sampleR.lowpass (xr));
+                const auto highl = bits (sampleL.highpass (xl)), highr = bits (sampleR.highpass (xr));
+                ASSERT_EQ (bits (lowL[i]), lowl) << "sample " << pos + i;
+                ASSERT_EQ (bits (lowR[i]), lowr) << "sample " << pos + i;
+                ASSERT_EQ (bits (highL[i]), highl) << "sample " << pos + i;
+                ASSERT_EQ (bits (highR[i]), highr) << "sample " << pos + i;
                 ASSERT_EQ (bits (apL[i]), bits (apSampleL.allpass (xl))) << "sample " << pos + i;
                 ASSERT_EQ (bits (apR[i]), bits (apSampleR.allpass (xr))) << "sample " << pos + i;
+
+                ASSERT_EQ (bits (bothLowL[i]), lowl) << "sample " << pos + i;
+                ASSERT_EQ (bits (bothLowR[i]), lowr) << "sample " << pos + i;
+                ASSERT_EQ (bits (bothHighL[i]), highl) << "sample " << pos + i;
+                ASSERT_EQ (bits (bothHighR[i]), highr) << "sample " << pos + i;
+                ASSERT_EQ (bits (bothApL[i]), bits (otherApL.allpass (otherLeft[(size_t) (pos + i)]))) << "sample " << pos + i;
+                ASSERT_EQ (bits (bothApR[i]), bits (otherApR.allpass (otherRight[(size_t) (pos + i)]))) << "sample " << pos + i;
             }
             pos += n;
         }

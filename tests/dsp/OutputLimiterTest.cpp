@@ -26,6 +26,17 @@ TEST (OutputLimiter, BelowThresholdIsExactlyUnity)
     limiter.process (l.data(), r.data(), (int) l.size());
     EXPECT_EQ (l, original);
     EXPECT_EQ (r, original);
+
+    // A peak exactly at the threshold passes as it is; a NaN among quiet samples still comes out 0.
+    float atThreshold[] = { 0.8912509f, -0.8912509f, 0.3f };
+    float quiet[] = { 0.1f, std::numeric_limits<float>::quiet_NaN(), -0.2f };
+    limiter.process (atThreshold, quiet, 3);
+    EXPECT_EQ (atThreshold[0], 0.8912509f);
+    EXPECT_EQ (atThreshold[1], -0.8912509f);
+    EXPECT_EQ (quiet[0], 0.1f);
+    EXPECT_EQ (quiet[1], 0.0f);
+    EXPECT_EQ (quiet[2], -0.2f);
+    EXPECT_EQ (limiter.getGain(), 1.0f);
 }
 
 TEST (OutputLimiter, HoldsPeaksAtMinusOneDbAndReleasesOverAHundredMilliseconds)

@@ -63,14 +63,20 @@ TEST (OutputStage, VolumeChangesAreEasedNotStepped)
 
 TEST (OutputStage, NonFiniteSamplesComeOutAsSilenceAndPass)
 {
-    OutputStage stage;
-    stage.prepare (rate);
-    auto in = sine (200.0f, (float) rate, 4800, 0.5f);
-    in[64] = std::numeric_limits<float>::quiet_NaN();
-    in[65] = -std::numeric_limits<float>::infinity();
-    const auto out = run (stage, in, 6.0f);
-    for (float s : out)
-        ASSERT_TRUE (std::isfinite (s));
-    EXPECT_EQ (out[64], 0.0f);
-    EXPECT_GT (rms (out, 2400), 0.1);
+    // With drive, and settled at 0 dB where nothing but the blocker acts.
+    for (const float volumeDb : { 6.0f, 0.0f })
+    {
+        OutputStage stage;
+        stage.prepare (rate);
+        auto in = sine (200.0f, (float) rate, 4800, 0.5f);
+        in[1000] = std::numeric_limits<float>::quiet_NaN();
+        in[1001] = -std::numeric_limits<float>::infinity();
+        const auto out = run (stage, in, volumeDb);
+        for (float s : out)
+            ASSERT_TRUE (std::isfinite (s)) << volumeDb;
+        EXPECT_EQ (out[1000], 0.0f) << volumeDb;
+        EXPECT_EQ (out[1001], 0.0f) << volumeDb;
+        EXPECT_NE (out[999], 0.0f) << volumeDb;
+        EXPECT_GT (rms (out, 2400), 0.1) << volumeDb;
+    }
 }

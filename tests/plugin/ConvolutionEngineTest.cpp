@@ -1,7 +1,7 @@
 #include "support/TempFolder.h"
 #include "dsp/ConvolutionEngine.h"
 #include "resources/IrNames.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 #include "BinaryData.h"
 #include "KestruneIRs.h"

@@ -380,3 +380,57 @@ TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
     EXPECT_NEAR (conv.loadedDecay, 3.0f, 1.0e-4f);
     file.deleteFile();
 }
+
+// The editor loads a user's file while a host restores on its own thread and audio plays:
+// both replace the same engine, so they take turns.
+TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
+{
+    const auto file = juce::File::createTempFile (".wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        juce::AudioBuffer<float> ir (1, 2400);
+        for (int i = 0; i < 2400; ++i)
+            ir.setSample (0, i, 0.5f * std::exp (-(float) i / 400.0f));
+        writer->writeFromAudioSampleBuffer (ir, 0, 2400);
+    }
+
+    auto p = makePrepared (48000.0, 256);
+    p->setFxType (0, 0, fxConvolution);
+    const auto withConvolution = saveText (*p);
+    p->setFxType (0, 0, fxDelay);
+    const auto withDelay = saveText (*p);
+    p->setNonRealtime (false);
+
+    std::atomic<bool> running { true }, finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        const auto in = noise (256, 0.3f, 5);
+        while (running.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), 256);
+            buffer.copyFrom (1, 0, in.data(), 256);
+            p->processBlock (buffer, midi);
+            for (int i = 0; i < 256; ++i)
+                if (! std::isfinite (buffer.getSample (0, i)) || ! std::isfinite (buffer.getSample (1, i)))
+                    finite = false;
+        }
+    });
+    std::thread host ([&] {
+        for (int i = 0; i < 24; ++i)
+            restore (*p, i % 2 == 0 ? withConvolution : withDelay);
+    });
+
+    for (int i = 0; i < 24; ++i)
+        p->loadUserIR (0, 0, file);
+    host.join();
+    running = false;
+    audio.join();
+    file.deleteFile();
+
+    EXPECT_TRUE (finite.load());
+    expectEnginesOnlyInConvolutionSlots (*p, "after the loads");
+}

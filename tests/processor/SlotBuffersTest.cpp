@@ -317,3 +317,103 @@ TEST (SlotBuffers, TypeChangesAllocateNothingOnTheAudioThread)
     EXPECT_FALSE (nonFinite.load());
     expectOnlyHeldBuffers (*p, "after the edits");
 }
+
+// A host may restore on its own thread while the editor edits slots on the message thread and
+// parameters change on a third, all while audio plays. Every block stays finite, every slot
+// ends up with the buffers of its own effect and no other, and the restore made after the
+// other two threads are done leaves exactly its document.
+TEST (SlotBuffers, RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPlays)
+{
+    constexpr int blockSize = 256;
+    auto p = makePrepared (48000.0, blockSize);
+
+    // Two documents giving every shown slot a different effect that owns buffers.
+    std::string documents[2];
+    for (int d = 0; d < 2; ++d)
+    {
+        auto source = makePrepared (48000.0, blockSize);
+        for (int b = 0; b < 3; ++b)
+            for (int s = 0; s < 4; ++s)
+                source->setFxType (b, s, buffered[(size_t) (b * 4 + s + d * 5) % std::size (buffered)]);
+        setParam (*source, MultibandFXProcessor::fxParamId ("dlyFb", d, 1), 6.0f + (float) d);
+        source->toggleAssignment (MultibandFXProcessor::fxParamId ("rvMix", d, 0), d + 1);
+        documents[d] = saveText (*source);
+    }
+    ASSERT_NE (documents[0], documents[1]);
+
+    std::atomic<bool> playing { true }, nonFinite { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        const auto in = noise (blockSize, 0.3f, 5);
+        while (playing.load())
+        {
+            buffer.copyFrom (0, 0, in.data(), blockSize);
+            buffer.copyFrom (1, 0, in.data(), blockSize);
+            p->processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < blockSize; ++i)
+                    if (! std::isfinite (buffer.getSample (c, i)))
+                        nonFinite = true;
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes (5);
+    const auto waitUntil = [&] (auto&& condition) {
+        while (! condition() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    };
+    waitUntil ([&] { return blocks.load() > 0; });
+    const int blocksBefore = blocks.load();
+
+    std::atomic<int> othersRunning { 2 };
+    std::thread host ([&] {
+        for (int i = 0; i < 16; ++i)
+            restore (*p, documents[i % 2]);
+        waitUntil ([&] { return othersRunning.load() == 0; });
+        restore (*p, documents[1]);
+    });
+
+    std::thread message ([&] {
+        for (int edit = 0; edit < 120; ++edit)
+        {
+            const int band = edit % 3, slot = (edit / 3) % 4;
+            switch (edit % 4)
+            {
+                case 0: p->setFxType (band, slot, (edit / 4) % numFxTypes); break;
+                case 1: p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
+                case 2: p->setFxType (band, slot, buffered[(size_t) edit % std::size (buffered)]); break;
+                case 3: if (edit % 40 == 3) p->resetAllParams(); else p->setFxType (band, slot, fxNone); break;
+            }
+        }
+        --othersRunning;
+    });
+
+    std::thread parameters ([&] {
+        const char* prefixes[] { "dlyTime", "rvLen", "harmInterval", "granSize", "chDetune", "flngDepth", "stuRate" };
+        for (int i = 0; i < 2000; ++i)
+        {
+            const auto id = MultibandFXProcessor::fxParamId (prefixes[i % 7], i % 3, (i / 7) % 4);
+            p->apvts.getParameter (id)->setValueNotifyingHost ((float) (i % 11) * 0.1f);
+            if (i % 50 == 0)
+                p->apvts.getParameter ("bandLevel" + juce::String (i % 3))->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+        }
+        --othersRunning;
+    });
+
+    host.join();
+    message.join();
+    parameters.join();
+    waitUntil ([&] { return blocks.load() > blocksBefore + 4; });
+    playing = false;
+    audio.join();
+
+    EXPECT_GT (blocks.load(), blocksBefore + 4);
+    EXPECT_FALSE (nonFinite.load());
+    EXPECT_EQ (saveText (*p), documents[1]);
+    expectOnlyHeldBuffers (*p, "after the three threads");
+    expectValidAndAudible (*p, "after the three threads");
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+
 #include "support/TempFolder.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,10 +41,13 @@ inline void writeSettings (const juce::File& file, const juce::StringPairArray& 
 // The keys and values a settings file holds on disk.
 inline juce::StringPairArray readSettings (const juce::File& file)
 {
-    juce::StringPairArray values (false);
+    // Through a map: setting the keys one by one is quadratic in their number.
+    std::map<juce::String, juce::String> read;
     if (auto doc = juce::parseXML (file))
         for (auto* e : doc->getChildWithTagNameIterator ("VALUE"))
-            values.set (e->getStringAttribute ("name"), e->getStringAttribute ("val"));
+            read.insert_or_assign (e->getStringAttribute ("name"), e->getStringAttribute ("val"));
+    juce::StringPairArray values (false);
+    values.addMap (read);
     return values;
 }
 

@@ -36,11 +36,14 @@ juce::String cacheText (juce::int64 day, const juce::String& latest)
 
 juce::String repeated (const juce::String& s, int n)
 {
-    juce::String out;
-    out.preallocateBytes ((size_t) (s.length() * n) + 1);
+    // Appending to a juce::String finds its end each time: built as bytes, the megabytes of
+    // the hostile cases take milliseconds.
+    const std::string piece = s.toStdString();
+    std::string out;
+    out.reserve (piece.size() * (size_t) n);
     for (int i = 0; i < n; ++i)
-        out << s;
-    return out;
+        out += piece;
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
 }
 
 bool waitUntilDone (Updates& u)
@@ -147,8 +150,9 @@ struct Fetch
     // Cache text before; nullptr: no file.
     std::optional<juce::String> cacheBefore;
     std::map<juce::String, vantle::FeedResponse> answers;
-    // What the checker knows afterwards: the feed it fetched, or (empty) what it had.
-    std::optional<juce::String> fetched;
+    // The version the rewritten cache holds ("": none); nullopt: the cache and the checker
+    // keep what they had.
+    std::optional<juce::String> written;
     int requests;
 };
 } // namespace
@@ -170,18 +174,38 @@ TEST (UpdatesTest, CacheAndDay)
     }();
     ASSERT_EQ ((size_t) exactly64k.length(), Updates::maxFeedBytes);
 
+    // JUCE's parser takes single-quoted strings: a scan for double quotes alone reads the
+    // brackets after '"' as text.
+    const auto singleQuoted = [] (int depth) { return "['\"', " + repeated ("[", depth) + repeated ("]", depth) + "]"; };
+    // A feed, or a cache of today, that would show "9.0" (and hold back the check) if it were read.
+    const auto feedWith = [] (const juce::String& rest) { return "{\"kestrune\": \"9.0\", \"n\": " + rest + "}"; };
+    const auto todayWith = [&] (const juce::String& rest) {
+        return "{\"day\": " + juce::String (kToday) + ", \"latest\": " + feedWith (rest) + "}";
+    };
+    // A cache of today as earlier builds wrote it: the whole feed, indented, one level deeper.
+    const auto earlierBuildsCache = [&] {
+        const auto feed = json (R"({"kestrune": "1.0.1", "qerl": "3.1", "tags": ["caf\u00e9 \ud83c\udfb5 \u0007 \"/\\",
+                                    -12, 3.25, 1e-7, 0.00002, 12345678901234, 1e300, true, false, null, {}, []], "n": )"
+                                + repeated ("[", 31) + repeated ("]", 31) + "}");
+        auto* object = new juce::DynamicObject();
+        const juce::var document (object);
+        object->setProperty ("day", kToday);
+        object->setProperty ("latest", feed);
+        return juce::JSON::toString (document, false);
+    }();
+
     const juce::String hop1 = "https://vantle.music/1", hop2 = "https://vantle.music/2", hop3 = "https://vantle.music/3";
 
     const std::vector<Fetch> cases = {
         { "today's cache: no fetch", cacheText (kToday, oldLatest), {}, {}, 0 },
-        { "a valid feed", yesterday, { { kFeed, answer (200, newFeed) } }, newFeed, 1 },
-        { "a feed of exactly 64 KiB", yesterday, { { kFeed, answer (200, exactly64k) } }, exactly64k, 1 },
-        { "nesting of 32", yesterday, { { kFeed, answer (200, deep32) } }, deep32, 1 },
-        { "brackets inside text do not count", yesterday, { { kFeed, answer (200, bracketsInText) } }, bracketsInText, 1 },
+        { "a valid feed", yesterday, { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "a feed of exactly 64 KiB", yesterday, { { kFeed, answer (200, exactly64k) } }, "1.2.0", 1 },
+        { "nesting of 32", yesterday, { { kFeed, answer (200, deep32) } }, "1.2.0", 1 },
+        { "brackets inside text do not count", yesterday, { { kFeed, answer (200, bracketsInText) } }, "1.2.0", 1 },
         { "three redirects on the host", yesterday,
           { { kFeed, redirectTo (hop1, 301) }, { hop1, redirectTo ("/2", 307) }, { hop2, redirectTo (hop3, 308) },
             { hop3, answer (200, newFeed) } },
-          newFeed, 4 },
+          "1.2.0", 4 },
         { "404", yesterday, { { kFeed, answer (404, newFeed) } }, {}, 1 },
         { "a body that is an array", yesterday, { { kFeed, answer (200, "[\"kestrune\", \"9\"]") } }, {}, 1 },
         { "a body that is text", yesterday, { { kFeed, answer (200, "\"kestrune 9\"") } }, {}, 1 },
@@ -213,13 +237,36 @@ TEST (UpdatesTest, CacheAndDay)
             { hop3, redirectTo (kFeed) } },
           {}, 4 },
         { "a redirect without a target", yesterday, { { kFeed, answer (302, {}) } }, {}, 1 },
-        { "no cache", std::nullopt, { { kFeed, answer (200, newFeed) } }, newFeed, 1 },
-        { "an unreadable cache", juce::String ("{\"day\": "), { { kFeed, answer (200, newFeed) } }, newFeed, 1 },
-        { "a cache of 100,000 [", repeated ("[", 100000), { { kFeed, answer (200, newFeed) } }, newFeed, 1 },
+        { "no cache", std::nullopt, { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "an unreadable cache", juce::String ("{\"day\": "), { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "a cache of 100,000 [", repeated ("[", 100000), { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
         { "a day of 1e300", cacheText (0, oldLatest).replace ("0,", "1e300,"), { { kFeed, answer (200, newFeed) } },
-          newFeed, 1 },
+          "1.2.0", 1 },
         { "a day of today as text", cacheText (kToday, oldLatest).replace (juce::String (kToday), "\"20500\""),
-          { { kFeed, answer (200, newFeed) } }, newFeed, 1 },
+          { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "an earlier build's cache of today", earlierBuildsCache, {}, {}, 0 },
+
+        { "single-quoted nesting", yesterday, { { kFeed, answer (200, feedWith (singleQuoted (30000))) } }, {}, 1 },
+        { "a 19-digit number", yesterday, { { kFeed, answer (200, feedWith ("9223372036854775808")) } }, {}, 1 },
+        { "a 30-digit negative number", yesterday,
+          { { kFeed, answer (200, feedWith ("[-999999999999999999999999999999]")) } }, {}, 1 },
+        { "19 digits before a fraction", yesterday, { { kFeed, answer (200, feedWith ("1234567890123456789.5")) } },
+          {}, 1 },
+        { "18 digits", yesterday, { { kFeed, answer (200, R"({"kestrune": "1.2.0", "n": -999999999999999999})") } },
+          "1.2.0", 1 },
+        { "a version of 60,000 digits", yesterday,
+          { { kFeed, answer (200, "{\"kestrune\": \"1." + repeated ("9", 60000) + "\"}") } }, "", 1 },
+
+        { "a 2 MB cache of single-quoted nesting", todayWith (singleQuoted (1 << 20)), { { kFeed, answer (200, newFeed) } },
+          "1.2.0", 1 },
+        { "a 2 MB cache nested a million deep", todayWith (repeated ("[", 1 << 20) + repeated ("]", 1 << 20)),
+          { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "a cache with a 19-digit number", todayWith ("9999999999999999999"), { { kFeed, answer (200, newFeed) } },
+          "1.2.0", 1 },
+        { "a 2 MB cache of 19-digit numbers", todayWith ("[" + repeated ("9999999999999999999, ", 100000) + "0]"),
+          { { kFeed, answer (200, newFeed) } }, "1.2.0", 1 },
+        { "a cache of over 4 MB", todayWith ("\"" + repeated ("x", 5 << 20) + "\""), { { kFeed, answer (200, newFeed) } },
+          "1.2.0", 1 },
     };
 
     for (const auto& c : cases)
@@ -243,8 +290,10 @@ TEST (UpdatesTest, CacheAndDay)
         ASSERT_TRUE (waitUntilDone (updates));
 
         EXPECT_EQ (feed->requests(), c.requests);
-        if (c.fetched)
+        if (c.written)
         {
+            // The day and one short version: nothing of the feed's size or shape.
+            ASSERT_LT (cache.getSize(), 256);
             const auto written = json (cache.loadFileAsString());
             auto* object = written.getDynamicObject();
             ASSERT_NE (object, nullptr);
@@ -252,10 +301,19 @@ TEST (UpdatesTest, CacheAndDay)
             EXPECT_EQ (object->getProperties().getName (0).toString(), "day");
             EXPECT_EQ (object->getProperties().getName (1).toString(), "latest");
             EXPECT_EQ ((juce::int64) written["day"], kToday);
-            EXPECT_EQ (juce::JSON::toString (written["latest"], true), juce::JSON::toString (json (*c.fetched), true));
+            auto* latest = written["latest"].getDynamicObject();
+            ASSERT_NE (latest, nullptr);
+            EXPECT_EQ (latest->getProperties().size(), c.written->isEmpty() ? 0 : 1);
+            EXPECT_EQ (written["latest"].getProperty ("kestrune", {}).toString(), *c.written);
             EXPECT_EQ (updates.knownDay(), kToday);
-            EXPECT_EQ (updates.newerVersion(), Updates::newerIn (json (*c.fetched)));
-            EXPECT_EQ (updates.newerVersion(), "1.2.0");
+            EXPECT_EQ (updates.newerVersion(), *c.written);
+
+            // The next checker of the day takes that cache and asks no one.
+            auto again = std::make_shared<FakeFeed>();
+            Updates next ({ kFeed, cache, fakeFetchers (again), [] { return noonOf (kToday); } });
+            ASSERT_TRUE (waitUntilDone (next));
+            EXPECT_EQ (again->requests(), 0);
+            EXPECT_EQ (next.newerVersion(), *c.written);
         }
         else
         {

@@ -2,7 +2,7 @@
 
 #include "dsp/FxParams.h"
 #include "editor/Pal.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 #include "ui_kit/KitTestSupport.h"
 #include "ui_kit/TextWidth.h"
 

@@ -4,7 +4,7 @@
 #include "dsp/FxParams.h"
 #include "editor/preset_bar/KestrunePresets.h"
 #include "processor/ProcessorFixture.h"
-#include "ui_kit/MakerFolder.h"
+#include "platform/MakerFolder.h"
 
 namespace
 {

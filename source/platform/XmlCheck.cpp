@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vantle::ui
+namespace vantle
 {
 bool isUtf8 (std::string_view text) noexcept
 {
@@ -262,4 +262,4 @@ bool isSafeXml (std::string_view text, int maxDepth)
 {
     return DocumentScan (text, maxDepth).acceptable();
 }
-} // namespace vantle::ui
+} // namespace vantle

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vantle::ui
+namespace vantle
 {
 // Whether the bytes are UTF-8 as JUCE's String expects it: no stray or overlong sequences,
 // no surrogates, nothing past U+10FFFF. A juce::String made of anything else is read past its end.
@@ -14,4 +14,4 @@ bool isUtf8 (std::string_view text) noexcept;
 // text inside an element; so only what both read alike passes: one document element nested at
 // most maxDepth deep, processing instructions only before it, comments and CDATA taken whole.
 bool isSafeXml (std::string_view text, int maxDepth);
-} // namespace vantle::ui
+} // namespace vantle
