@@ -16,6 +16,7 @@
 //   valgrind --tool=callgrind --collect-atstart=no --separate-threads=yes kestrune_host_bench --seconds 2
 //   grep -H -e '^desc: Trigger' -e '^totals:' callgrind.out.*.*-01
 // (instructions per block = totals / the blocks named in that dump).
+#include "BenchSupport.h"
 #include "CrossoverPeer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -28,7 +29,6 @@
   #define CALLGRIND_DUMP_STATS_AT(name) juce::ignoreUnused (name)
 #endif
 
-#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,28 +38,10 @@
 
 namespace
 {
+using namespace bench_support;
+
 constexpr const char* kestruneLv2Uri = "https://vantle.music/plugins/kestrune";
 constexpr int blocksPerChunk = 16;
-
-double threadSeconds()
-{
-    timespec ts {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-    return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
-}
-
-juce::String argument (const juce::StringArray& args, const char* name, const juce::String& fallback)
-{
-    const int i = args.indexOf (name);
-    return i >= 0 && i + 1 < args.size() ? args[i + 1] : fallback;
-}
-
-double median (std::vector<double> v)
-{
-    std::sort (v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
-}
 
 enum class Kind
 {
@@ -206,10 +188,7 @@ void countInstructions (std::vector<Hosted>& hosted, const std::vector<float>& n
 int main (int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juceInit;
-
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
+    const auto args = arguments (argc, argv);
 
     const bool counting = RUNNING_ON_VALGRIND != 0;
     const auto defaultVst3 = juce::File (KESTRUNE_BENCH_VST3_BINARY_DIR).getParentDirectory().getParentDirectory();

@@ -122,15 +122,38 @@ void normalise (juce::AudioBuffer<float>& ir)
 } // namespace
 
 //==============================================================================
-// A real transform of n points, in place on a buffer of n + 2 floats: n samples in, n / 2 + 1
-// interleaved complex bins out, and back. The inverse is scaled by inverseGain.
+// Buffers the transforms run on, aligned for SIMD.
+template <typename T>
+struct AlignedAllocator
+{
+    using value_type = T;
+    AlignedAllocator() = default;
+    template <typename U> AlignedAllocator (const AlignedAllocator<U>&) noexcept {}
+    T* allocate (std::size_t count) { return static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t { 64 })); }
+    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t { 64 }); }
+    template <typename U> bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
+};
+using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
+
+// A real transform of n points between n samples and the n / 2 + 1 bins of their spectrum,
+// interleaved (real, imaginary), as FFTW and JUCE both lay them out. The forward transform keeps
+// its input; the inverse overwrites the spectrum it reads and is scaled by inverseGain. Every
+// buffer is 64-byte aligned. scratch (2n floats) is for JUCE's transform only.
+//
+// Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
+static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
+
 #if KESTRUNE_FFTW
-// FFTW directly, on aligned buffers: JUCE's FFTW plans are made for unaligned data, which
-// keeps FFTW from its SIMD code. Unbuffered plans: FFTW's buffered ones allocate in every
-// transform, which the audio thread must not.
+// FFTW directly and out of place, so that the bins land where they are used and no copy sits
+// either side of a transform (its split-array interface, tried, runs at half the speed).
+// Planned on aligned buffers, as every buffer it runs on is, so that it may use its SIMD code.
+// Unbuffered plans: FFTW's buffered ones allocate in every transform, which the audio thread
+// must not.
 class RealFft
 {
 public:
+    static constexpr bool needsScratch = false;
+
     explicit RealFft (int points) : n (points)
     {
         // Plans are made on the message thread, and by JUCE's FFT wherever it is built.
@@ -140,10 +163,10 @@ public:
         // The sizes the audio thread transforms are measured (tens of milliseconds, once per
         // process); the larger ones would take seconds to measure and gain little.
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
-        auto* buffer = fftwf_alloc_real ((size_t) n + 2);
-        forwardPlan = fftwf_plan_dft_r2c_1d (n, buffer, reinterpret_cast<fftwf_complex*> (buffer), flags);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, reinterpret_cast<fftwf_complex*> (buffer), buffer, flags);
-        fftwf_free (buffer);
+        AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
+        forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), time.data(), flags);
+        jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
     ~RealFft()
@@ -153,12 +176,23 @@ public:
     }
 
     float inverseGain() const noexcept { return 1.0f / (float) n; }
-    void forward (float* data) const noexcept { fftwf_execute_dft_r2c (forwardPlan, data, reinterpret_cast<fftwf_complex*> (data)); }
-    void inverse (float* data) const noexcept { fftwf_execute_dft_c2r (inversePlan, reinterpret_cast<fftwf_complex*> (data), data); }
+
+    void forward (const float* time, float* bins, float*) const noexcept
+    {
+        // Out of place, FFTW's real-to-complex transforms leave their input as it was.
+        fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), complex (bins));
+    }
+
+    void inverse (float* bins, float* time, float*) const noexcept
+    {
+        fftwf_execute_dft_c2r (inversePlan, complex (bins), time);
+    }
 
     static constexpr int measuredUpTo = 2048;
 
 private:
+    static fftwf_complex* complex (float* bins) noexcept { return reinterpret_cast<fftwf_complex*> (bins); }
+
     const int n;
     fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
     JUCE_DECLARE_NON_COPYABLE (RealFft)
@@ -167,12 +201,28 @@ private:
 class RealFft
 {
 public:
-    explicit RealFft (int points) : fft (juce::roundToInt (std::log2 ((double) points))) {}
+    static constexpr bool needsScratch = true;
+
+    explicit RealFft (int points) : n (points), fft (juce::roundToInt (std::log2 ((double) points))) {}
     float inverseGain() const noexcept { return 1.0f; }   // JUCE scales the inverse itself
-    void forward (float* data) const noexcept { fft.performRealOnlyForwardTransform (data, true); }
-    void inverse (float* data) const noexcept { fft.performRealOnlyInverseTransform (data); }
+
+    // JUCE's transform works in place, on room for the whole spectrum: in and out of scratch.
+    void forward (const float* time, float* bins, float* scratch) const noexcept
+    {
+        std::copy (time, time + n, scratch);
+        fft.performRealOnlyForwardTransform (scratch, true);
+        std::copy (scratch, scratch + n + 2, bins);
+    }
+
+    void inverse (float* bins, float* time, float* scratch) const noexcept
+    {
+        std::copy (bins, bins + n + 2, scratch);
+        fft.performRealOnlyInverseTransform (scratch);
+        std::copy (scratch, scratch + n, time);
+    }
 
 private:
+    const int n;
     juce::dsp::FFT fft;
 };
 #endif
@@ -190,19 +240,6 @@ static const RealFft& fftOfSize (int points)
     return *plan;
 }
 
-// Buffers the transforms run on, aligned for SIMD.
-template <typename T>
-struct AlignedAllocator
-{
-    using value_type = T;
-    AlignedAllocator() = default;
-    template <typename U> AlignedAllocator (const AlignedAllocator<U>&) noexcept {}
-    T* allocate (std::size_t count) { return static_cast<T*> (::operator new (count * sizeof (T), std::align_val_t { 64 })); }
-    void deallocate (T* p, std::size_t) noexcept { ::operator delete (p, std::align_val_t { 64 }); }
-    template <typename U> bool operator== (const AlignedAllocator<U>&) const noexcept { return true; }
-};
-using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
-
 // Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
 // code, as the clones' resolvers run before its runtime starts.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
@@ -211,17 +248,25 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
  #define KESTRUNE_CPU_CLONES
 #endif
 
-// acc += a × b over n complex bins held as separate real and imaginary parts. Nearly all of
-// the convolution's arithmetic.
+// acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic.
 KESTRUNE_CPU_CLONES
-static void multiplyAdd (float* __restrict accRe, float* __restrict accIm,
-                  const float* __restrict aRe, const float* __restrict aIm,
-                  const float* __restrict bRe, const float* __restrict bIm, int n) noexcept
+static void multiplyAdd (float* __restrict acc, const float* __restrict a, const float* __restrict b, int n) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < 2 * n; i += 2)
     {
-        accRe[i] += aRe[i] * bRe[i] - aIm[i] * bIm[i];
-        accIm[i] += aRe[i] * bIm[i] + aIm[i] * bRe[i];
+        acc[i] += a[i] * b[i] - a[i + 1] * b[i + 1];
+        acc[i + 1] += a[i] * b[i + 1] + a[i + 1] * b[i];
+    }
+}
+
+// out = a × b: the first product of a sum, so that the sum needs no clearing before it.
+KESTRUNE_CPU_CLONES
+static void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b, int n) noexcept
+{
+    for (int i = 0; i < 2 * n; i += 2)
+    {
+        out[i] = a[i] * b[i] - a[i + 1] * b[i + 1];
+        out[i + 1] = a[i] * b[i + 1] + a[i + 1] * b[i];
     }
 }
 
@@ -272,11 +317,11 @@ class PartitionedConvolver
 {
 public:
     static constexpr int headSize = 64;       // the longest piece a call is cut into
-    static constexpr int directTaps = 256;    // the response's start, convolved directly
+    static constexpr int directTaps = headSize;   // the response's start, convolved directly
     static constexpr int growth = 4;
-    static constexpr int numSizes = 5;        // 256 .. 65536
-    static constexpr int outputBlocks = 3;    // a block's output is read up to two blocks after its input
-    static constexpr int inputSlots = 4;      // how far the worker may fall behind before input is dropped
+    static constexpr int numSizes = 6;        // 64 .. 65536
+    static constexpr int outputBlocks = 2;    // a block's output, while the one before it is read
+    static constexpr int inputSlots = 2;      // a block's input, while the worker takes the one before
 
     // Partitions of backgroundFrom samples and longer run on the worker; the layout is made for it.
     PartitionedConvolver (const juce::AudioBuffer<float>& ir, int backgroundFrom)
@@ -410,11 +455,12 @@ private:
     {
         Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
             : size (partitionSize), offset (startOffset), count (partitions),
-              bins (partitionSize + 1), stride ((partitionSize + 1 + 7) & ~7),
+              stride (binStride (2 * partitionSize)),
               fft (&fftOfSize (2 * partitionSize))
         {
-            // JUCE's own transform wants room for the whole complex spectrum.
-            work.assign ((size_t) (4 * size), 0.0f);
+            work.assign ((size_t) (2 * size), 0.0f);
+            if (RealFft::needsScratch)
+                scratch.assign ((size_t) (4 * size), 0.0f);
             acc.assign ((size_t) (2 * stride), 0.0f);
             for (int c = 0; c < 2; ++c)
             {
@@ -429,9 +475,9 @@ private:
                     const int from = offset + j * size;
                     const int n = std::min (size, ir.getNumSamples() - from);
                     std::copy (h + from, h + from + n, work.begin());
-                    transform (spectrumRe (spectra[c], j), spectrumIm (spectra[c], j));
+                    fft->forward (work.data(), spectrum (spectra[c], j), scratch.data());
                     // The inverse's scaling, once here rather than in every block.
-                    juce::FloatVectorOperations::multiply (spectrumRe (spectra[c], j), fft->inverseGain(), 2 * stride);
+                    juce::FloatVectorOperations::multiply (spectrum (spectra[c], j), fft->inverseGain(), 2 * stride);
                 }
             }
 
@@ -443,12 +489,11 @@ private:
             }
         }
 
-        float* spectrumRe (std::vector<float>& v, int j) noexcept { return v.data() + (size_t) (2 * j * stride); }
-        float* spectrumIm (std::vector<float>& v, int j) noexcept { return v.data() + (size_t) ((2 * j + 1) * stride); }
+        float* spectrum (AlignedFloats& v, int j) noexcept { return v.data() + (size_t) (2 * j * stride); }
 
         std::size_t bytes() const noexcept
         {
-            std::size_t floats = work.capacity() + acc.capacity();
+            std::size_t floats = work.capacity() + scratch.capacity() + acc.capacity();
             for (int c = 0; c < 2; ++c)
                 floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
                           + jobInput[c].capacity() + pending[c].capacity();
@@ -466,57 +511,55 @@ private:
             inputBlock = -1;
             inputOpen = false;
             issued.store (0, std::memory_order_relaxed);
+            taken.store (0, std::memory_order_relaxed);
             done.store (0, std::memory_order_relaxed);
             for (auto& s : jobSeq)
                 s.store (-1, std::memory_order_relaxed);
         }
 
-        // work[0, 2 size) → the spectrum's real and imaginary parts.
-        void transform (float* re, float* im) noexcept
+        // Partition j's product with input slot `slot` over bins [k, k + n), into the sum: the
+        // first product of a sum is written, the others added, so that no sum is cleared first.
+        void product (float* sum, int c, int j, int slot, int k, int n, bool first) noexcept
         {
-            fft->forward (work.data());
-            for (int k = 0; k < bins; ++k)
-            {
-                re[k] = work[(size_t) (2 * k)];
-                im[k] = work[(size_t) (2 * k + 1)];
-            }
-            std::fill (re + bins, re + stride, 0.0f);
-            std::fill (im + bins, im + stride, 0.0f);
+            const auto* a = spectrum (spectra[c], j) + 2 * k;
+            const auto* b = spectrum (history[c], slot) + 2 * k;
+            if (first)
+                multiply (sum + 2 * k, a, b, n);
+            else
+                multiplyAdd (sum + 2 * k, a, b, n);
         }
 
-        // The accumulated spectrum → work[0, 2 size), real.
-        void inverse() noexcept
+        // window[c] (the previous block and this one) → the newest input spectrum.
+        void transformInput (int c) noexcept
         {
-            for (int k = 0; k < bins; ++k)
-            {
-                work[(size_t) (2 * k)] = acc[(size_t) k];
-                work[(size_t) (2 * k + 1)] = acc[(size_t) (stride + k)];
-            }
-            fft->inverse (work.data());
+            fft->forward (window[c].data(), spectrum (history[c], head), scratch.data());
         }
 
-        // Adds the sum of every partition times its input spectrum, newest input at slot `newest`,
-        // from partition `first` on, over one stretch of bins: the sum stays in the nearest cache
-        // while the spectra stream past once.
+        // The sum's inverse (which uses up the sum) → the block's output slot; then the window
+        // keeps this block's input for the next one.
+        void finish (float* sum, int c, std::int64_t block) noexcept
+        {
+            fft->inverse (sum, work.data(), scratch.data());
+            std::copy (work.begin() + size, work.end(), output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+        }
+
+        void keepInput (int c) noexcept
+        {
+            std::copy (window[c].begin() + size, window[c].end(), window[c].begin());
+        }
+
+        // Adds the sum of every partition times its input spectrum, newest input at slot
+        // `newest`, over one stretch of bins: the sum stays in the nearest cache while the
+        // spectra stream past once.
         static constexpr int stretch = 1024;
         int numStretches() const noexcept { return (stride + stretch - 1) / stretch; }
 
-        void accumulateStretch (int c, int newest, int first, int which) noexcept
+        void accumulateStretch (int c, int newest, int which) noexcept
         {
             const int k = which * stretch;
             const int n = std::min (stretch, stride - k);
-            for (int j = first; j < count; ++j)
-            {
-                const int slot = (newest - (j - first) + count) % count;
-                multiplyAdd (acc.data() + k, acc.data() + stride + k, spectrumRe (spectra[c], j) + k, spectrumIm (spectra[c], j) + k,
-                             spectrumRe (history[c], slot) + k, spectrumIm (history[c], slot) + k, n);
-            }
-        }
-
-        void accumulate (int c, int newest, int first) noexcept
-        {
-            for (int which = 0; which < numStretches(); ++which)
-                accumulateStretch (c, newest, first, which);
+            for (int j = 0; j < count; ++j)
+                product (acc.data(), c, j, (newest - j + count) % count, k, n, j == 0);
         }
 
         // Audio thread: moves the partition to or from the worker, with the sum it then needs.
@@ -542,9 +585,7 @@ private:
             {
                 const int c = summed / (count - 1), j = 1 + summed % (count - 1);
                 // head is the slot of the previous block, which partition 1 meets.
-                const int slot = (head + 1 - j + count) % count;
-                multiplyAdd (pending[c].data(), pending[c].data() + stride, spectrumRe (spectra[c], j), spectrumIm (spectra[c], j),
-                             spectrumRe (history[c], slot), spectrumIm (history[c], slot), stride);
+                product (pending[c].data(), c, j, (head + 1 - j + count) % count, 0, stride, j == 1);
             }
         }
 
@@ -555,23 +596,17 @@ private:
             summed = 0;
             for (int c = 0; c < 2; ++c)
             {
-                std::copy (window[c].begin(), window[c].end(), work.begin());
-                transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
-                std::copy (pending[c].begin(), pending[c].end(), acc.begin());
-                std::fill (pending[c].begin(), pending[c].end(), 0.0f);
-                multiplyAdd (acc.data(), acc.data() + stride, spectrumRe (spectra[c], 0), spectrumIm (spectra[c], 0),
-                             spectrumRe (history[c], head), spectrumIm (history[c], head), stride);
-                inverse();
-                std::copy (work.begin() + size, work.begin() + 2 * size,
-                           output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
-                std::copy (window[c].begin() + size, window[c].end(), window[c].begin());
+                transformInput (c);
+                product (pending[c].data(), c, 0, head, 0, stride, count == 1);
+                finish (pending[c].data(), c, block);
+                keepInput (c);
             }
         }
 
         // Positions here are the level's own: the stream's plus its phase. A worker's block is
         // written straight into its input slot, so that handing it over copies nothing; when
-        // the worker has fallen so far behind that the slot is still its own, the block is
-        // dropped (played as silence).
+        // the worker has fallen so far behind that it has not taken the slot's previous block
+        // yet, the block is dropped (played as silence).
         void takeInput (std::int64_t where, const float* const* in, int m, bool offline) noexcept
         {
             const auto at = (size_t) (where % size);
@@ -586,10 +621,10 @@ private:
             if (block != inputBlock)
             {
                 if (offline)
-                    while (done.load (std::memory_order_acquire) < block - inputSlots + 1)
+                    while (taken.load (std::memory_order_acquire) < block - inputSlots + 1)
                         std::this_thread::yield();
                 inputBlock = block;
-                inputOpen = done.load (std::memory_order_acquire) >= block - inputSlots + 1;
+                inputOpen = taken.load (std::memory_order_acquire) >= block - inputSlots + 1;
             }
             if (! inputOpen)
                 return;
@@ -598,6 +633,9 @@ private:
                 std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) start);
         }
 
+        // The worker writes a block's output while the one before it is read: the audio thread
+        // reads block b during the stream's block b + 2, when the worker cannot yet have been
+        // handed block b + 2, so two slots suffice.
         void addOutput (std::int64_t where, float* const* out, int m, std::atomic<std::uint64_t>& late, bool offline) const noexcept
         {
             if (where < offset)
@@ -640,28 +678,31 @@ private:
             if (piece == 0)
             {
                 if (c == 0)
+                {
+                    // Both channels' input at once, which frees the slot for the audio thread.
                     head = (head + 1) % count;
-                const auto slot = (size_t) (block % inputSlots);
-                auto* fresh = work.data() + size;
-                if (jobSeq[slot].load (std::memory_order_acquire) == block)
-                    std::copy_n (jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
-                else
-                    std::fill (fresh, fresh + size, 0.0f);
-                // window[c] holds the previous block only: overlap-save of the two.
-                std::copy_n (window[c].begin(), size, work.begin());
-                std::copy_n (fresh, size, window[c].begin());
-                transform (spectrumRe (history[c], head), spectrumIm (history[c], head));
-                std::fill (acc.begin(), acc.end(), 0.0f);
+                    const auto slot = (size_t) (block % inputSlots);
+                    const bool handed = jobSeq[slot].load (std::memory_order_acquire) == block;
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        auto* fresh = window[k].data() + size;
+                        if (handed)
+                            std::copy_n (jobInput[k].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
+                        else
+                            std::fill (fresh, fresh + size, 0.0f);
+                    }
+                    taken.store (block + 1, std::memory_order_release);
+                }
+                transformInput (c);
+                keepInput (c);
             }
             else if (piece <= numStretches())
             {
-                accumulateStretch (c, head, 0, piece - 1);
+                accumulateStretch (c, head, piece - 1);
             }
             else
             {
-                inverse();
-                std::copy (work.begin() + size, work.begin() + 2 * size,
-                           output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+                finish (acc.data(), c, block);
             }
 
             if (++step == 2 * perChannel)
@@ -671,20 +712,22 @@ private:
             }
         }
 
-        const int size, offset, count, bins, stride;
+        const int size, offset, count, stride;
         int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
         const RealFft* fft;
-        std::vector<float> spectra[2], history[2], window[2], output[2], jobInput[2], pending[2];
+        // Partition spectra, input spectra (a ring of count), and the previous and this block's input.
+        AlignedFloats spectra[2], history[2], window[2], output[2], jobInput[2];
+        AlignedFloats pending[2];   // the audio thread's sum of the earlier partitions
         std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
         bool inputOpen = false;
-        AlignedFloats work;
-        std::vector<float> acc;
+        AlignedFloats work, scratch, acc;
         int head = 0;
         int step = 0;   // the worker's: the next piece of its block
         int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
         std::array<std::atomic<std::int64_t>, inputSlots> jobSeq {};
-        std::atomic<std::int64_t> issued { 0 }, done { 0 };
+        // Blocks handed over, whose input the worker has taken, and finished.
+        std::atomic<std::int64_t> issued { 0 }, taken { 0 }, done { 0 };
     };
 
     // The response's first samples, with no latency: the line holds the previous taps - 1
@@ -709,12 +752,12 @@ private:
 namespace
 {
 // A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 2048 samples: below that, waking the worker for every block costs more
+// and never less than 1024 samples: below that, waking the worker for every block costs more
 // than the block's own work.
 int backgroundSizeFor (int maximumBlockSize)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
-    return juce::jmax (2048, 4 * block);
+    return juce::jmax (1024, 4 * block);
 }
 } // namespace
 

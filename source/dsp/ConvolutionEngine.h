@@ -16,8 +16,8 @@ struct UserResponseSamples;
 // A slot's convolution: a zero-latency partitioned convolver plus what the slot knows about
 // the loaded response.
 //
-// The response's first 256 samples are convolved directly; the rest is cut into partitions that
-// grow by four from 256 samples. A size the audio thread computes starts one block in, so that
+// The response's first 64 samples are convolved directly; the rest is cut into partitions that
+// grow by four from 64 samples. A size the audio thread computes starts one block in, so that
 // its block's output is due as the block completes; the long sizes, which hold nearly all the
 // work, start two blocks in and run on the engine's own worker thread with that block as their
 // time budget: the audio thread only hands over input and collects finished output, and never
