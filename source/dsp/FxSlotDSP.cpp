@@ -9,7 +9,7 @@ R visit (Effects& effects, int fxType, R otherwise, F&& f)
 {
     return std::apply ([&] (auto&... e) {
         R result = otherwise;
-        ((std::remove_cvref_t<decltype (e)>::description.type == fxType ? (result = f (e), true) : false) || ...);
+        (void) ((std::remove_cvref_t<decltype (e)>::description.type == fxType ? (result = f (e), true) : false) || ...);
         return result;
     }, effects);
 }
