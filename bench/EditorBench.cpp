@@ -3,10 +3,10 @@
 // the processor prepared and silent (CPU time of the message thread over wall time).
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditorBenchSupport.h"
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
 #include "../tests/support/WindowManagerAtoms.h"
@@ -55,14 +55,6 @@ struct OpenEditor
     std::unique_ptr<MultibandFXEditor> editor;
 };
 
-double threadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 void BM_EditorRepaint (benchmark::State& state)
 {
     const float density = (float) state.range (0);
@@ -101,12 +93,12 @@ void BM_EditorIdle (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = bench_support::threadCpuSeconds();
         const double wall0 = juce::Time::getMillisecondCounterHiRes();
         juce::Timer::callAfterDelay (seconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-        share = (threadCpuSeconds() - cpu0) / wall;
+        share = (bench_support::threadCpuSeconds() - cpu0) / wall;
     }
     state.counters["message_thread_cpu_percent"] = share * 100.0;
     state.SetLabel (onScreen ? "on screen" : "headless");

@@ -16,6 +16,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditorBenchSupport.h"
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
 #include "editor/slots/FxModule.h"
@@ -42,22 +43,6 @@ double median (std::vector<double> v)
     const auto n = v.size();
     return n == 0 ? 0.0 : (n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]));
 }
-
-// A chord over a little noise: a spectrum worth drawing.
-struct Chord
-{
-    double t = 0.0;
-    juce::Random random { 11 };
-
-    float next()
-    {
-        const double twoPi = juce::MathConstants<double>::twoPi;
-        const double v = 0.3 * std::sin (twoPi * 110.0 * t) + 0.2 * std::sin (twoPi * 660.0 * t)
-                       + 0.1 * std::sin (twoPi * 4400.0 * t) + 0.02 * (random.nextDouble() - 0.5);
-        t += 1.0 / 48000.0;
-        return (float) v;
-    }
-};
 
 // Turns of still and playing, driven from the message loop by a timer.
 struct Turns : private juce::Timer
@@ -114,11 +99,8 @@ struct Turns : private juce::Timer
 
 void BM_EditorPlayingVsStill (benchmark::State& state)
 {
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-    {
-        state.SkipWithError ("the message loop has already run in this process: run this benchmark alone");
+    if (! bench_support::messageLoopAvailable (state))
         return;
-    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     MultibandFXProcessor processor;
@@ -159,7 +141,7 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
-        Chord chord;
+        bench_support::Music chord (11);
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (std::chrono::duration<double> (blockSize / rate));
         auto next = std::chrono::steady_clock::now();
         while (running)

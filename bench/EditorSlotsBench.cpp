@@ -4,10 +4,10 @@
 // --benchmark_filter=BM_EditorSlotsIdle.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditorBenchSupport.h"
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
 #include "../tests/support/WindowManagerAtoms.h"
@@ -60,14 +60,6 @@ struct FilledEditor
     std::unique_ptr<MultibandFXEditor> editor;
 };
 
-double threadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 void BM_EditorSlotsRepaint (benchmark::State& state)
 {
     const float density = (float) state.range (0);
@@ -88,11 +80,8 @@ BENCHMARK (BM_EditorSlotsRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMilliseco
 
 void BM_EditorSlotsIdle (benchmark::State& state)
 {
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-    {
-        state.SkipWithError ("the message loop was stopped by an earlier idle run: run this one alone");
+    if (! bench_support::messageLoopAvailable (state))
         return;
-    }
 
     FilledEditor open (state.range (0) != 0);
     auto& ed = *open.editor;
@@ -109,12 +98,12 @@ void BM_EditorSlotsIdle (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        const double cpu0 = threadCpuSeconds();
+        const double cpu0 = bench_support::threadCpuSeconds();
         const double wall0 = juce::Time::getMillisecondCounterHiRes();
         juce::Timer::callAfterDelay (seconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-        share = (threadCpuSeconds() - cpu0) / wall;
+        share = (bench_support::threadCpuSeconds() - cpu0) / wall;
     }
     state.counters["message_thread_cpu_percent"] = share * 100.0;
     state.SetLabel (std::string (onScreen ? "on screen" : "headless") + (state.range (0) != 0 ? ", random stutter preview" : ""));

@@ -6,13 +6,13 @@
 //   kestrune_bench --benchmark_filter=BM_EditorIdleWhilePlaying
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <atomic>
 #include <thread>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditorBenchSupport.h"
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
 #include "../tests/support/WindowManagerAtoms.h"
@@ -21,21 +21,10 @@ namespace
 {
 const bool atomsCreated = (testing_support::createWindowManagerAtoms(), true);
 
-double messageThreadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 void BM_EditorIdleWhilePlaying (benchmark::State& state)
 {
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-    {
-        state.SkipWithError ("the message loop has already run in this process: run this benchmark alone");
+    if (! bench_support::messageLoopAvailable (state))
         return;
-    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     MultibandFXProcessor processor;
@@ -78,12 +67,12 @@ void BM_EditorIdleWhilePlaying (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        const double cpu0 = messageThreadCpuSeconds();
+        const double cpu0 = bench_support::threadCpuSeconds();
         const double wall0 = juce::Time::getMillisecondCounterHiRes();
         juce::Timer::callAfterDelay (seconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-        share = (messageThreadCpuSeconds() - cpu0) / wall;
+        share = (bench_support::threadCpuSeconds() - cpu0) / wall;
     }
 
     playing = false;

@@ -6,7 +6,6 @@
 //   kestrune_bench --benchmark_filter=BM_EditorIdleWithAudioInTheRing
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
 
 #include <atomic>
 #include <cmath>
@@ -14,6 +13,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "EditorBenchSupport.h"
 #include "PluginProcessor.h"
 #include "editor/MultibandFXEditor.h"
 #include "../tests/editor/spectrum/SpectrumProbes.h"
@@ -23,21 +23,7 @@ namespace
 {
 const bool atomsCreated = (testing_support::createWindowManagerAtoms(), true);
 
-// Something with a spectrum worth drawing: a chord of three sines over a little noise.
-struct Music
-{
-    double t = 0.0;
-    juce::Random random { 7 };
-
-    float next()
-    {
-        const double twoPi = juce::MathConstants<double>::twoPi;
-        const double v = 0.3 * std::sin (twoPi * 110.0 * t) + 0.2 * std::sin (twoPi * 660.0 * t)
-                       + 0.1 * std::sin (twoPi * 4400.0 * t) + 0.02 * (random.nextDouble() - 0.5);
-        t += 1.0 / 48000.0;
-        return (float) v;
-    }
-};
+using bench_support::Music;
 
 struct OpenDisplay
 {
@@ -104,21 +90,10 @@ void BM_EqDisplayTickAndPaint (benchmark::State& state)
 }
 BENCHMARK (BM_EqDisplayTickAndPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
-double messageThreadCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + 1e-6 * (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-}
-
 void BM_EditorIdleWithAudioInTheRing (benchmark::State& state)
 {
-    if (juce::MessageManager::getInstance()->hasStopMessageBeenSent())
-    {
-        state.SkipWithError ("the message loop has already run in this process: run this benchmark alone");
+    if (! bench_support::messageLoopAvailable (state))
         return;
-    }
 
     juce::ScopedJuceInitialiser_GUI juce;
     MultibandFXProcessor processor;
@@ -163,12 +138,12 @@ void BM_EditorIdleWithAudioInTheRing (benchmark::State& state)
     double share = 0.0;
     for (auto _ : state)
     {
-        const double cpu0 = messageThreadCpuSeconds();
+        const double cpu0 = bench_support::threadCpuSeconds();
         const double wall0 = juce::Time::getMillisecondCounterHiRes();
         juce::Timer::callAfterDelay (seconds * 1000, [] { juce::MessageManager::getInstance()->stopDispatchLoop(); });
         juce::MessageManager::getInstance()->runDispatchLoop();
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wall0) * 0.001;
-        share = (messageThreadCpuSeconds() - cpu0) / wall;
+        share = (bench_support::threadCpuSeconds() - cpu0) / wall;
     }
 
     playing = false;
