@@ -7,10 +7,7 @@
 #include "SignalGuards.h"
 #include "SweptTap.h"
 
-using vantle::dsp::clampDelay;
-using vantle::dsp::finiteOrZero;
-using vantle::dsp::limitUnit;
-using vantle::dsp::readRing;
+using namespace vantle::dsp;
 
 namespace
 {

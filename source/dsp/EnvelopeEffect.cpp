@@ -5,7 +5,7 @@
 
 #include "PowerDetector.h"
 
-using vantle::dsp::sanitizePower;
+using namespace vantle::dsp;
 
 namespace
 {

@@ -8,16 +8,7 @@
 #include "SweepShapes.h"
 #include "SweptTap.h"
 
-using vantle::dsp::advancePhase;
-using vantle::dsp::clampDelay;
-using vantle::dsp::finiteOrZero;
-using vantle::dsp::limitUnit;
-using vantle::dsp::randomSweep;
-using vantle::dsp::readRing;
-using vantle::dsp::square;
-using vantle::dsp::sweepFrequency;
-using vantle::dsp::triangle;
-using vantle::dsp::twoPiD;
+using namespace vantle::dsp;
 
 // Deepest sweep the knob reaches (flngDepth is a knob).
 constexpr float deepestFlangerDepth = 10.0f;

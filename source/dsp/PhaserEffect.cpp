@@ -6,12 +6,7 @@
 #include "SignalGuards.h"
 #include "SweepShapes.h"
 
-using vantle::dsp::advancePhase;
-using vantle::dsp::limitUnit;
-using vantle::dsp::randomSweep;
-using vantle::dsp::square;
-using vantle::dsp::sweepFrequency;
-using vantle::dsp::twoPiD;
+using namespace vantle::dsp;
 
 namespace
 {

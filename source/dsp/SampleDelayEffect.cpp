@@ -6,9 +6,7 @@
 #include "DelayGlide.h"
 #include "RingSize.h"
 
-using vantle::dsp::finiteOr;
-using vantle::dsp::glide;
-using vantle::dsp::usableRate;
+using namespace vantle::dsp;
 
 namespace
 {

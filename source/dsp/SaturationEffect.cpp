@@ -5,8 +5,7 @@
 
 #include "SignalGuards.h"
 
-using vantle::dsp::limitUnit;
-using vantle::dsp::sanitizeFollower;
+using namespace vantle::dsp;
 
 float SaturationEffect::shape (float x, float drive) noexcept
 {

@@ -5,8 +5,7 @@
 
 #include "SignalGuards.h"
 
-using vantle::dsp::limitUnit;
-using vantle::dsp::sanitizeFollower;
+using namespace vantle::dsp;
 
 float WavefolderEngine::process (float x, float gain, float target) noexcept
 {
