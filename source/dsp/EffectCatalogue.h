@@ -3,15 +3,23 @@
 #include <array>
 #include <string_view>
 
+#include "ChorusEffect.h"
+#include "CompressorEffect.h"
 #include "ConvolutionEffect.h"
-#include "DelayEffects.h"
-#include "DynamicsEffects.h"
+#include "DelayEffect.h"
+#include "DigitalEffect.h"
+#include "DoublerEffect.h"
+#include "EnvelopeEffect.h"
+#include "FlangerEffect.h"
 #include "GranularEffect.h"
-#include "ModulationEffects.h"
-#include "PitchEffects.h"
+#include "HarmonizerEffect.h"
+#include "PannerEffect.h"
+#include "PhaserEffect.h"
 #include "ReverbEffect.h"
-#include "RhythmicEffects.h"
-#include "WaveshapingEffects.h"
+#include "SampleDelayEffect.h"
+#include "SaturationEffect.h"
+#include "StutterEffect.h"
+#include "WavefolderEffect.h"
 
 // Every effect, in type order. The parameter layout's slot rows, the snapshot, the slot's
 // dispatch and the editor's panels, names, menu and tooltips all come from this one list.

@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/DelayEffects.h"
+#include "dsp/DelayEffect.h"
+#include "dsp/SampleDelayEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/RingComparison.h"
 #include "support/Signals.h"

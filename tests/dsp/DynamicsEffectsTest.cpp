@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/DynamicsEffects.h"
+#include "dsp/CompressorEffect.h"
+#include "dsp/EnvelopeEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 

@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "dsp/DelayEffects.h"
+#include "dsp/ChorusEffect.h"
+#include "dsp/DelayEffect.h"
+#include "dsp/DoublerEffect.h"
+#include "dsp/FlangerEffect.h"
 #include "dsp/GranularEffect.h"
-#include "dsp/ModulationEffects.h"
-#include "dsp/PitchEffects.h"
+#include "dsp/HarmonizerEffect.h"
 #include "dsp/ReverbEffect.h"
-#include "dsp/RhythmicEffects.h"
+#include "dsp/SampleDelayEffect.h"
+#include "dsp/StutterEffect.h"
 
 namespace
 {

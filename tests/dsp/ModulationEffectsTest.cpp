@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "dsp/ModulationEffects.h"
+#include "dsp/ChorusEffect.h"
+#include "dsp/FlangerEffect.h"
+#include "dsp/PhaserEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/RingComparison.h"
 #include "support/Signals.h"

@@ -4,7 +4,8 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/PitchEffects.h"
+#include "dsp/DoublerEffect.h"
+#include "dsp/HarmonizerEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/RingComparison.h"
 #include "support/Signals.h"

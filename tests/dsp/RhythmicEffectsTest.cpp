@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/RhythmicEffects.h"
+#include "dsp/PannerEffect.h"
+#include "dsp/StutterEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 

@@ -4,7 +4,9 @@
 #include <limits>
 #include <vector>
 
-#include "dsp/WaveshapingEffects.h"
+#include "dsp/DigitalEffect.h"
+#include "dsp/SaturationEffect.h"
+#include "dsp/WavefolderEffect.h"
 #include "support/AllocationCounter.h"
 #include "support/Signals.h"
 

@@ -9,7 +9,7 @@
 #include "Tooltips.h"
 #include "dsp/FxParams.h"
 #include "ParameterTable.h"
-#include "dsp/RhythmicEffects.h"
+#include "dsp/StutterEffect.h"
 #include "editor/EditorFont.h"
 #include "editor/MultibandLAF.h"
 #include "editor/Pal.h"
