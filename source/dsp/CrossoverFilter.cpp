@@ -344,104 +344,166 @@ namespace
 // What run () makes of its float input.
 inline double chainInput (float x) noexcept { return std::isfinite (x) ? (double) x : 0.0; }
 
+// Four lanes: one section of the low chain and the same section of the high chain, each for both
+// channels, as { low L, low R, high L, high R }. Where the machine has 256-bit vectors this is one
+// operation; elsewhere the compiler splits it into two of the pair width.
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadBits = long long __attribute__ ((vector_size (32)));
+
+// Section::process's arithmetic at rest, in its order, on every lane of V at once.
+// Operands by reference: a 256-bit value passed by value would cross the baseline ABI.
+template <typename V, typename Bits>
+inline void restStep (const V& x, const V& c0, const V& c1, const V& c2, const V& d1, const V& d2, V& u1, V& u2, V& v1,
+                      V& v2, V& out) noexcept
+{
+    const V sum = c0 * x + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2;
+    // A decaying tail would go subnormal: below 1e-30 the output is 0.
+    const Bits magnitude = (Bits) sum & 0x7fffffffffffffffLL;
+    const Bits tiny = (V) magnitude < 1.0e-30;
+    const V y = (V) ((Bits) sum & ~tiny);
+    u2 = u1;
+    u1 = x;
+    v2 = v1;
+    v1 = y;
+    out = y;
+}
+
 // Every section of a split's two chains, and of an all-pass chain beside them, at rest over one
 // block as a pipeline: in each step section k takes what section k - 1 gave in the step before,
 // so no section waits for the one ahead of it within a step and all of them overlap. Each section
 // still does its own arithmetic on its own samples in their order, so the outputs are the same.
+// The split's low and high sections of one depth share a vector of four lanes.
 template <int K, int KA>
 class RestPipeline
 {
 public:
-    static constexpr int numSections = 2 * K + KA;
     static constexpr int depth = K > KA ? K : KA;
 
-    RestPipeline (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) noexcept
+    RestPipeline (const Section* lowL, const Section* lowR, const Section* highL, const Section* highR,
+                  const Section* apL, const Section* apR) noexcept
     {
         for (int k = 0; k < K; ++k)
         {
-            load (k, lowL[k], lowR[k]);
-            load (K + k, highL[k], highR[k]);
+            const Section* s[4] = { &lowL[k], &lowR[k], &highL[k], &highR[k] };
+            for (int j = 0; j < 4; ++j)
+            {
+                c0[k][j] = s[j]->b0; c1[k][j] = s[j]->b1; c2[k][j] = s[j]->b2; d1[k][j] = s[j]->a1; d2[k][j] = s[j]->a2;
+                u1[k][j] = s[j]->x1; u2[k][j] = s[j]->x2; v1[k][j] = s[j]->y1; v2[k][j] = s[j]->y2;
+            }
         }
         for (int k = 0; k < KA; ++k)
-            load (2 * K + k, apL[k], apR[k]);
+        {
+            const Section* s[2] = { &apL[k], &apR[k] };
+            for (int j = 0; j < 2; ++j)
+            {
+                ac0[k][j] = s[j]->b0; ac1[k][j] = s[j]->b1; ac2[k][j] = s[j]->b2; ad1[k][j] = s[j]->a1; ad2[k][j] = s[j]->a2;
+                au1[k][j] = s[j]->x1; au2[k][j] = s[j]->x2; av1[k][j] = s[j]->y1; av2[k][j] = s[j]->y2;
+            }
+        }
     }
 
     void storeTo (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) const noexcept
     {
         for (int k = 0; k < K; ++k)
         {
-            store (k, lowL[k], lowR[k]);
-            store (K + k, highL[k], highR[k]);
+            Section* s[4] = { &lowL[k], &lowR[k], &highL[k], &highR[k] };
+            for (int j = 0; j < 4; ++j)
+            {
+                s[j]->x1 = u1[k][j]; s[j]->x2 = u2[k][j]; s[j]->y1 = v1[k][j]; s[j]->y2 = v2[k][j];
+            }
         }
         for (int k = 0; k < KA; ++k)
-            store (2 * K + k, apL[k], apR[k]);
+        {
+            Section* s[2] = { &apL[k], &apR[k] };
+            for (int j = 0; j < 2; ++j)
+            {
+                s[j]->x1 = au1[k][j]; s[j]->x2 = au2[k][j]; s[j]->y1 = av1[k][j]; s[j]->y2 = av2[k][j];
+            }
+        }
     }
 
-    // in gives the split's input, low and high take its outputs; ap is the all-pass chain's
-    // block, in place.
-    void run (const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+    // The split of inL/inR into low and high, and the all-pass chain on apL/apR in place.
+    void run (const float* inL, const float* inR, float* lowL, float* lowR, float* highL, float* highR, float* apL,
+              float* apR, int n) noexcept
     {
+        Quad in[CrossoverFilter::maxBlock];
+        Lanes ap[CrossoverFilter::maxBlock];
+        for (int i = 0; i < n; ++i)
+        {
+            const double l = chainInput (inL[i]), r = chainInput (inR[i]);
+            in[i] = Quad { l, r, l, r };
+            if constexpr (KA > 0)
+                ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
+        }
+
         const int steps = n + depth - 1;
         int i = 0;
         for (; i < std::min (depth - 1, steps); ++i)
-            step<true> (i, n, in, low, high, ap);
+            step<true> (i, n, in, ap);
         for (; i < n; ++i)
-            step<false> (i, n, in, low, high, ap);
+            step<false> (i, n, in, ap);
         for (; i < steps; ++i)
-            step<true> (i, n, in, low, high, ap);
+            step<true> (i, n, in, ap);
+
+        for (int j = 0; j < n; ++j)
+        {
+            lowL[j] = (float) in[j][0];
+            lowR[j] = (float) in[j][1];
+            highL[j] = (float) in[j][2];
+            highR[j] = (float) in[j][3];
+            if constexpr (KA > 0)
+            {
+                apL[j] = (float) ap[j][0];
+                apR[j] = (float) ap[j][1];
+            }
+        }
     }
 
 private:
-    Lanes c0[numSections], c1[numSections], c2[numSections], d1[numSections], d2[numSections];
-    Lanes u1[numSections], u2[numSections], v1[numSections], v2[numSections];
-    Lanes carry[numSections] {};
+    Quad c0[K], c1[K], c2[K], d1[K], d2[K], u1[K], u2[K], v1[K], v2[K], carry[K] {};
+    Lanes ac0[KA + 1], ac1[KA + 1], ac2[KA + 1], ad1[KA + 1], ad2[KA + 1];
+    Lanes au1[KA + 1], au2[KA + 1], av1[KA + 1], av2[KA + 1], acarry[KA + 1] {};
 
-    void load (int s, const Section& l, const Section& r) noexcept
+    static bool live (int i, int k, int n) noexcept { return i - k >= 0 && i - k < n; }
+
+    // Sections last first, so each reads what its predecessor gave in the last step; a chain's
+    // last section writes its sample back over the block it read (sample i - k is read no more).
+    template <bool guarded, int... k>
+    void splitSections (int i, int n, Quad* in, std::integer_sequence<int, k...>) noexcept
     {
-        c0[s] = Lanes { l.b0, r.b0 }; c1[s] = Lanes { l.b1, r.b1 }; c2[s] = Lanes { l.b2, r.b2 };
-        d1[s] = Lanes { l.a1, r.a1 }; d2[s] = Lanes { l.a2, r.a2 };
-        u1[s] = Lanes { l.x1, r.x1 }; u2[s] = Lanes { l.x2, r.x2 };
-        v1[s] = Lanes { l.y1, r.y1 }; v2[s] = Lanes { l.y2, r.y2 };
+        [[maybe_unused]] const auto one = [&] (auto index) {
+            constexpr int s = K - 1 - decltype (index)::value;
+            if (guarded && ! live (i, s, n))
+                return;
+            const Quad& x = s == 0 ? in[i] : carry[s > 0 ? s - 1 : 0];
+            restStep<Quad, QuadBits> (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s], carry[s]);
+            if (s == K - 1)
+                in[i - s] = carry[s];
+        };
+        (one (std::integral_constant<int, k> {}), ...);
     }
 
-    void store (int s, Section& l, Section& r) const noexcept
+    template <bool guarded, int... k>
+    void allpassSections (int i, int n, Lanes* ap, std::integer_sequence<int, k...>) noexcept
     {
-        l.x1 = u1[s][0]; l.x2 = u2[s][0]; l.y1 = v1[s][0]; l.y2 = v2[s][0];
-        r.x1 = u1[s][1]; r.x2 = u2[s][1]; r.y1 = v1[s][1]; r.y2 = v2[s][1];
-    }
-
-    // Section k of the chain that starts at section `first`, in step i: it handles sample i - k.
-    template <bool guarded, int first, int k>
-    void section (int i, int n, const Lanes* source) noexcept
-    {
-        if (guarded && (i - k < 0 || i - k >= n))
-            return;
-        constexpr int s = first + k;
-        Lanes x;
-        if constexpr (k == 0)
-            x = source[i];
-        else
-            x = carry[s - 1];
-        carry[s] = SectionPair::filter (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s]);
-    }
-
-    // The chain's sections, last first, so each reads what its predecessor gave in the last step.
-    template <bool guarded, int first, int length, int... k>
-    void chain (int i, int n, [[maybe_unused]] const Lanes* source, [[maybe_unused]] Lanes* out,
-                std::integer_sequence<int, k...>) noexcept
-    {
-        (section<guarded, first, length - 1 - k> (i, n, source), ...);
-        if constexpr (length > 0)
-            if (! guarded || (i - (length - 1) >= 0 && i - (length - 1) < n))
-                out[i - (length - 1)] = carry[first + length - 1];
+        [[maybe_unused]] const auto one = [&] (auto index) {
+            constexpr int s = KA - 1 - decltype (index)::value;
+            if (guarded && ! live (i, s, n))
+                return;
+            const Lanes& x = s == 0 ? ap[i] : acarry[s > 0 ? s - 1 : 0];
+            restStep<Lanes, LaneBits> (x, ac0[s], ac1[s], ac2[s], ad1[s], ad2[s], au1[s], au2[s], av1[s], av2[s],
+                                       acarry[s]);
+            if (s == KA - 1)
+                ap[i - s] = acarry[s];
+        };
+        (one (std::integral_constant<int, k> {}), ...);
     }
 
     template <bool guarded>
-    void step (int i, int n, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap) noexcept
+    void step (int i, int n, Quad* in, Lanes* ap) noexcept
     {
-        chain<guarded, 0, K> (i, n, in, low, std::make_integer_sequence<int, K> {});
-        chain<guarded, K, K> (i, n, in, high, std::make_integer_sequence<int, K> {});
-        chain<guarded, 2 * K, KA> (i, n, ap, ap, std::make_integer_sequence<int, KA> {});
+        splitSections<guarded> (i, n, in, std::make_integer_sequence<int, K> {});
+        allpassSections<guarded> (i, n, ap, std::make_integer_sequence<int, KA> {});
     }
 };
 
@@ -452,26 +514,49 @@ bool anyGliding (const Section* sections, int count) noexcept
 
 template <int K, int KA>
 void runAtRest (CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR, CrossoverFilter::Section* highL,
-                CrossoverFilter::Section* highR, CrossoverFilter::Section* apL, CrossoverFilter::Section* apR,
-                const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+                CrossoverFilter::Section* highR, CrossoverFilter::Section* apSecL, CrossoverFilter::Section* apSecR,
+                const float* inL, const float* inR, float* outLowL, float* outLowR, float* outHighL, float* outHighR,
+                float* apL, float* apR, int n) noexcept
 {
-    RestPipeline<K, KA> pipeline (lowL, lowR, highL, highR, apL, apR);
-    pipeline.run (in, low, high, ap, n);
-    pipeline.storeTo (lowL, lowR, highL, highR, apL, apR);
+    RestPipeline<K, KA> pipeline (lowL, lowR, highL, highR, apSecL, apSecR);
+    pipeline.run (inL, inR, outLowL, outLowR, outHighL, outHighR, apL, apR, n);
+    pipeline.storeTo (lowL, lowR, highL, highR, apSecL, apSecR);
 }
 
-template <int KA>
-void runAtRest (int stages, CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR,
-                CrossoverFilter::Section* highL, CrossoverFilter::Section* highR, CrossoverFilter::Section* apL,
-                CrossoverFilter::Section* apR, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+// Where the compiler can make a 256-bit copy and pick it at load time, the pipeline comes in both;
+// the results are the same either way (no fused multiply-add: each operation rounds as before).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__)
+  #define KESTRUNE_WIDE_CLONES __attribute__ ((target_clones ("avx", "default"), flatten))
+#else
+  #define KESTRUNE_WIDE_CLONES
+#endif
+
+// The split, and an all-pass chain of allpassStages sections (0 to 2) on apL/apR, of a pair of
+// filters at rest with stages sections (1 to 4) per chain.
+KESTRUNE_WIDE_CLONES
+void splitAtRest (int stages, int allpassStages, CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR,
+                  CrossoverFilter::Section* highL, CrossoverFilter::Section* highR, CrossoverFilter::Section* apSecL,
+                  CrossoverFilter::Section* apSecR, const float* inL, const float* inR, float* outLowL,
+                  float* outLowR, float* outHighL, float* outHighR, float* apL, float* apR, int n) noexcept
 {
-    switch (stages)
+#define KESTRUNE_REST(K, KA) \
+    runAtRest<K, KA> (lowL, lowR, highL, highR, apSecL, apSecR, inL, inR, outLowL, outLowR, outHighL, outHighR, apL, apR, n)
+    switch (stages * 3 + std::clamp (allpassStages, 0, 2))
     {
-        case 1: runAtRest<1, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        case 2: runAtRest<2, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        case 3: runAtRest<3, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        default: runAtRest<4, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+        case 3: KESTRUNE_REST (1, 0); break;
+        case 4: KESTRUNE_REST (1, 1); break;
+        case 5: KESTRUNE_REST (1, 2); break;
+        case 6: KESTRUNE_REST (2, 0); break;
+        case 7: KESTRUNE_REST (2, 1); break;
+        case 8: KESTRUNE_REST (2, 2); break;
+        case 9: KESTRUNE_REST (3, 0); break;
+        case 10: KESTRUNE_REST (3, 1); break;
+        case 11: KESTRUNE_REST (3, 2); break;
+        case 12: KESTRUNE_REST (4, 0); break;
+        case 13: KESTRUNE_REST (4, 1); break;
+        default: KESTRUNE_REST (4, 2); break;
     }
+#undef KESTRUNE_REST
 }
 } // namespace
 
@@ -503,22 +588,17 @@ void CrossoverFilter::splitPair (CrossoverFilter& left, CrossoverFilter& right, 
         return;
     }
 
-    Lanes low[maxBlock], high[maxBlock];
     if (pairAtRest (left, right, false))
     {
-        Lanes in[maxBlock];
-        for (int i = 0; i < n; ++i)
-            in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                      nullptr, nullptr, in, low, high, nullptr, n);
+        splitAtRest (left.stages, 0, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                     nullptr, nullptr, inL, inR, lowL, lowR, highL, highR, nullptr, nullptr, n);
+        return;
     }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low,
-                     high, n);
-    }
+
+    Lanes low[maxBlock], high[maxBlock];
+    for (int i = 0; i < n; ++i)
+        low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+    runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low, high, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -567,30 +647,7 @@ void CrossoverFilter::splitPairWithAllpass (CrossoverFilter& left, CrossoverFilt
         return;
     }
 
-    Lanes in[maxBlock], low[maxBlock], high[maxBlock], ap[maxBlock];
-    for (int i = 0; i < n; ++i)
-    {
-        in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
-    }
-
-    switch (left.allpassStages)
-    {
-        case 0: runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-        case 1: runAtRest<1> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-        default: runAtRest<2> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                               left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        lowL[i] = (float) low[i][0];
-        lowR[i] = (float) low[i][1];
-        highL[i] = (float) high[i][0];
-        highR[i] = (float) high[i][1];
-        apL[i] = (float) ap[i][0];
-        apR[i] = (float) ap[i][1];
-    }
+    splitAtRest (left.stages, left.allpassStages, left.lowSections, right.lowSections, left.highSections,
+                 right.highSections, left.allpassSections, right.allpassSections, inL, inR, lowL, lowR, highL, highR,
+                 apL, apR, n);
 }
