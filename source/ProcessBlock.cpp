@@ -8,7 +8,6 @@ constexpr int subBlockSize = 64;
 constexpr double minLockWaitSeconds = 50.0e-6;
 static_assert (subBlockSize <= CrossoverFilter::maxBlock);
 
-inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
 int MultibandFXProcessor::mainInputChannels() const noexcept
@@ -99,11 +98,12 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     hostPpq = startPpq + ((double) offset / sampleRate) * bpm / 60.0;
 
     stepLfos (m);
-    wakeChangedParameters();
+    const bool glideWasAtRest = glide.atRest();
+    const bool anyChange = wakeChangedParameters();
     glide.step (m);
     followCrossovers();
 
-    const ProcessorParams snapshot = readParams();
+    const ProcessorParams& snapshot = currentParams (anyChange, glideWasAtRest);
 
     float* const outL = buffer.getWritePointer (0, offset);
     float* const outR = outChannels > 1 ? buffer.getWritePointer (1, offset) : nullptr;
@@ -152,15 +152,11 @@ void MultibandFXProcessor::followCrossovers() noexcept
 
 void MultibandFXProcessor::splitIntoBands (const float* inL, const float* inR, int m) noexcept
 {
-    float xL[subBlockSize], xR[subBlockSize], restL[subBlockSize], restR[subBlockSize];
-    for (int i = 0; i < m; ++i)
-    {
-        xL[i] = finiteOrZero (inL[i]);
-        xR[i] = finiteOrZero (inR[i]);
-    }
+    // The splits read a non-finite input sample as 0 themselves.
+    float restL[subBlockSize], restR[subBlockSize];
 
     // Lows pass the mid/high split's all-pass so that they stay in phase with the bands it splits.
-    CrossoverFilter::splitPair (crossover[0], crossover[1], xL, xR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
+    CrossoverFilter::splitPair (crossover[0], crossover[1], inL, inR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
     CrossoverFilter::splitPairWithAllpass (crossover[2], crossover[3], restL, restR, bandBufL[1].data(),
                                            bandBufR[1].data(), bandBufL[2].data(), bandBufR[2].data(),
                                            bandBufL[0].data(), bandBufR[0].data(), m);
