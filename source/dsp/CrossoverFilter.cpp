@@ -1,6 +1,7 @@
 #include "CrossoverFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 #include <utility>
@@ -175,9 +176,11 @@ bool CrossoverFilter::isFinite() const noexcept
         poison += s.x1 * 0.0 + s.x2 * 0.0 + s.y1 * 0.0 + s.y2 * 0.0 + s.b0 * 0.0 + s.b1 * 0.0 + s.b2 * 0.0
                   + s.a1 * 0.0 + s.a2 * 0.0;
     };
-    std::for_each (std::begin (lowSections), std::end (lowSections), add);
-    std::for_each (std::begin (highSections), std::end (highSections), add);
-    std::for_each (std::begin (allpassSections), std::end (allpassSections), add);
+    // Only the sections in use: nothing runs the others, so nothing can reach their state.
+    const int k = std::clamp (stages, 0, maxStages), ka = std::clamp (allpassStages, 0, maxAllpassStages);
+    std::for_each (lowSections, lowSections + k, add);
+    std::for_each (highSections, highSections + k, add);
+    std::for_each (allpassSections, allpassSections + ka, add);
     return poison == 0.0;
 }
 
@@ -428,13 +431,9 @@ public:
     {
         Quad in[CrossoverFilter::maxBlock];
         Lanes ap[CrossoverFilter::maxBlock];
-        for (int i = 0; i < n; ++i)
-        {
-            const double l = chainInput (inL[i]), r = chainInput (inR[i]);
-            in[i] = Quad { l, r, l, r };
-            if constexpr (KA > 0)
-                ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
-        }
+        loadSplitInput (inL, inR, in, n);
+        if constexpr (KA > 0)
+            loadAllpassInput (apL, apR, ap, n);
 
         const int steps = n + depth - 1;
         int i = 0;
@@ -445,21 +444,107 @@ public:
         for (; i < steps; ++i)
             step<true> (i, n, in, ap);
 
-        for (int j = 0; j < n; ++j)
-        {
-            lowL[j] = (float) in[j][0];
-            lowR[j] = (float) in[j][1];
-            highL[j] = (float) in[j][2];
-            highR[j] = (float) in[j][3];
-            if constexpr (KA > 0)
-            {
-                apL[j] = (float) ap[j][0];
-                apR[j] = (float) ap[j][1];
-            }
-        }
+        storeSplitOutput (in, lowL, lowR, highL, highR, n);
+        if constexpr (KA > 0)
+            storeAllpassOutput (ap, apL, apR, n);
     }
 
 private:
+    // The conversions at either end, four samples a step: chainInput's reading of each sample and
+    // the rounding of each output to float, as the per-sample code has them.
+    using Floats = float __attribute__ ((vector_size (16)));
+    using FloatBits = int __attribute__ ((vector_size (16)));
+
+    static Floats loadFinite (const float* x) noexcept
+    {
+        Floats v;
+        std::memcpy (&v, x, sizeof v);
+        const FloatBits finite = ((FloatBits) v & 0x7f800000) != 0x7f800000;
+        return (Floats) ((FloatBits) v & finite);
+    }
+
+    static void store (float* dest, Floats v) noexcept { std::memcpy (dest, &v, sizeof v); }
+
+    static void loadSplitInput (const float* inL, const float* inR, Quad* in, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Quad l = __builtin_convertvector (loadFinite (inL + i), Quad);
+            const Quad r = __builtin_convertvector (loadFinite (inR + i), Quad);
+            in[i] = __builtin_shufflevector (l, r, 0, 4, 0, 4);
+            in[i + 1] = __builtin_shufflevector (l, r, 1, 5, 1, 5);
+            in[i + 2] = __builtin_shufflevector (l, r, 2, 6, 2, 6);
+            in[i + 3] = __builtin_shufflevector (l, r, 3, 7, 3, 7);
+        }
+        for (; i < n; ++i)
+        {
+            const double l = chainInput (inL[i]), r = chainInput (inR[i]);
+            in[i] = Quad { l, r, l, r };
+        }
+    }
+
+    static void loadAllpassInput (const float* apL, const float* apR, Lanes* ap, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Quad l = __builtin_convertvector (loadFinite (apL + i), Quad);
+            const Quad r = __builtin_convertvector (loadFinite (apR + i), Quad);
+            ap[i] = __builtin_shufflevector (l, r, 0, 4);
+            ap[i + 1] = __builtin_shufflevector (l, r, 1, 5);
+            ap[i + 2] = __builtin_shufflevector (l, r, 2, 6);
+            ap[i + 3] = __builtin_shufflevector (l, r, 3, 7);
+        }
+        for (; i < n; ++i)
+            ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
+    }
+
+    static void storeSplitOutput (const Quad* out, float* lowL, float* lowR, float* highL, float* highR, int n) noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            // Four samples' { low L, low R, high L, high R }, turned into four samples of each.
+            const Floats a = __builtin_convertvector (out[j], Floats);
+            const Floats b = __builtin_convertvector (out[j + 1], Floats);
+            const Floats c = __builtin_convertvector (out[j + 2], Floats);
+            const Floats d = __builtin_convertvector (out[j + 3], Floats);
+            const Floats ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+            const Floats cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+            const Floats ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const Floats cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            store (lowL + j, __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5));
+            store (lowR + j, __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7));
+            store (highL + j, __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5));
+            store (highR + j, __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7));
+        }
+        for (; j < n; ++j)
+        {
+            lowL[j] = (float) out[j][0];
+            lowR[j] = (float) out[j][1];
+            highL[j] = (float) out[j][2];
+            highR[j] = (float) out[j][3];
+        }
+    }
+
+    static void storeAllpassOutput (const Lanes* ap, float* apL, float* apR, int n) noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const Floats x = __builtin_convertvector (__builtin_shufflevector (ap[j], ap[j + 1], 0, 1, 2, 3), Floats);
+            const Floats y = __builtin_convertvector (__builtin_shufflevector (ap[j + 2], ap[j + 3], 0, 1, 2, 3), Floats);
+            store (apL + j, __builtin_shufflevector (x, y, 0, 2, 4, 6));
+            store (apR + j, __builtin_shufflevector (x, y, 1, 3, 5, 7));
+        }
+        for (; j < n; ++j)
+        {
+            apL[j] = (float) ap[j][0];
+            apR[j] = (float) ap[j][1];
+        }
+    }
+
     Quad c0[K], c1[K], c2[K], d1[K], d2[K], u1[K], u2[K], v1[K], v2[K], carry[K] {};
     Lanes ac0[KA + 1], ac1[KA + 1], ac2[KA + 1], ad1[KA + 1], ad2[KA + 1];
     Lanes au1[KA + 1], au2[KA + 1], av1[KA + 1], av2[KA + 1], acarry[KA + 1] {};
