@@ -18,16 +18,11 @@ int MultibandFXProcessor::mainInputChannels() const noexcept
 void MultibandFXProcessor::stepLfos (int m) noexcept
 {
     const LfoTransport transport { bpm, hostPpq, hostPlaying };
-    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept {
-        // The LFOs' own parameters are read through the references made with the tables.
+    // The LFOs' own parameters are read through the references made with the tables.
+    lfos.stepReading (m, sampleRate, [this] (int i) noexcept {
         const auto& g = globalRefs;
-        for (int i = 0; i < kNumLfos; ++i)
-        {
-            if (p == g.lfoDepth[i].raw) return mv (g.lfoDepth[i], 0.0f);
-            if (p == g.lfoShape[i].raw) return mv (g.lfoShape[i], 0.0f);
-            if (p == g.lfoRate[i].raw) return mv (g.lfoRate[i], 0.0f);
-        }
-        return mv (p);
+        return LfoEngine::Reading { mv (g.lfoDepth[i], 0.0f), mv (g.lfoShape[i], kLfoDefaultShape),
+                                    mv (g.lfoRate[i], kLfoDefaultRate) };
     }, lfoParams, transport);
 }
 
@@ -310,7 +305,10 @@ void MultibandFXProcessor::feedScope (const float* outL, int m) noexcept
 {
     scopeRate.store ((float) sampleRate, std::memory_order_relaxed);
     const uint32_t written = scopeWritten.load (std::memory_order_relaxed);
-    for (int i = 0; i < m; ++i)
-        scopeRing[(written + (uint32_t) i) & 4095u] = outL[i];
+    // The ring in at most two straight copies: up to its end, then from its start.
+    const int start = (int) (written & 4095u);
+    const int first = juce::jmin (m, 4096 - start);
+    std::copy (outL, outL + first, scopeRing + start);
+    std::copy (outL + first, outL + m, scopeRing);
     scopeWritten.store (written + (uint32_t) m, std::memory_order_release);
 }
