@@ -371,6 +371,43 @@ inline void restStep (const V& x, const V& c0, const V& c1, const V& c2, const V
     out = y;
 }
 
+// One chain of N sections at rest (N may be 0), each lane of V a filter's copy of the section.
+template <typename V, typename Bits, int N>
+struct RestChain
+{
+    V c0[N + 1], c1[N + 1], c2[N + 1], d1[N + 1], d2[N + 1], u1[N + 1], u2[N + 1], v1[N + 1], v2[N + 1];
+    V carry[N + 1] {};
+
+    void load (int k, int lane, const Section& s) noexcept
+    {
+        c0[k][lane] = s.b0; c1[k][lane] = s.b1; c2[k][lane] = s.b2; d1[k][lane] = s.a1; d2[k][lane] = s.a2;
+        u1[k][lane] = s.x1; u2[k][lane] = s.x2; v1[k][lane] = s.y1; v2[k][lane] = s.y2;
+    }
+
+    void store (int k, int lane, Section& s) const noexcept
+    {
+        s.x1 = u1[k][lane]; s.x2 = u2[k][lane]; s.y1 = v1[k][lane]; s.y2 = v2[k][lane];
+    }
+
+    // Step i: section k handles sample i - k. Sections go last first, so each reads what its
+    // predecessor gave in the last step; the last section writes its sample back over the block
+    // it reads (sample i - k is read no more).
+    template <bool guarded, int... k>
+    void step (int i, int n, V* block, std::integer_sequence<int, k...>) noexcept
+    {
+        [[maybe_unused]] const auto one = [&] (auto index) {
+            constexpr int s = N - 1 - decltype (index)::value;
+            if (guarded && (i - s < 0 || i - s >= n))
+                return;
+            const V& x = s == 0 ? block[i] : carry[s > 0 ? s - 1 : 0];
+            restStep<V, Bits> (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s], carry[s]);
+            if (s == N - 1)
+                block[i - s] = carry[s];
+        };
+        (one (std::integral_constant<int, k> {}), ...);
+    }
+};
+
 // Every section of a split's two chains, and of an all-pass chain beside them, at rest over one
 // block as a pipeline: in each step section k takes what section k - 1 gave in the step before,
 // so no section waits for the one ahead of it within a step and all of them overlap. Each section
@@ -387,21 +424,15 @@ public:
     {
         for (int k = 0; k < K; ++k)
         {
-            const Section* s[4] = { &lowL[k], &lowR[k], &highL[k], &highR[k] };
-            for (int j = 0; j < 4; ++j)
-            {
-                c0[k][j] = s[j]->b0; c1[k][j] = s[j]->b1; c2[k][j] = s[j]->b2; d1[k][j] = s[j]->a1; d2[k][j] = s[j]->a2;
-                u1[k][j] = s[j]->x1; u2[k][j] = s[j]->x2; v1[k][j] = s[j]->y1; v2[k][j] = s[j]->y2;
-            }
+            split.load (k, 0, lowL[k]);
+            split.load (k, 1, lowR[k]);
+            split.load (k, 2, highL[k]);
+            split.load (k, 3, highR[k]);
         }
         for (int k = 0; k < KA; ++k)
         {
-            const Section* s[2] = { &apL[k], &apR[k] };
-            for (int j = 0; j < 2; ++j)
-            {
-                ac0[k][j] = s[j]->b0; ac1[k][j] = s[j]->b1; ac2[k][j] = s[j]->b2; ad1[k][j] = s[j]->a1; ad2[k][j] = s[j]->a2;
-                au1[k][j] = s[j]->x1; au2[k][j] = s[j]->x2; av1[k][j] = s[j]->y1; av2[k][j] = s[j]->y2;
-            }
+            allpass.load (k, 0, apL[k]);
+            allpass.load (k, 1, apR[k]);
         }
     }
 
@@ -409,19 +440,15 @@ public:
     {
         for (int k = 0; k < K; ++k)
         {
-            Section* s[4] = { &lowL[k], &lowR[k], &highL[k], &highR[k] };
-            for (int j = 0; j < 4; ++j)
-            {
-                s[j]->x1 = u1[k][j]; s[j]->x2 = u2[k][j]; s[j]->y1 = v1[k][j]; s[j]->y2 = v2[k][j];
-            }
+            split.store (k, 0, lowL[k]);
+            split.store (k, 1, lowR[k]);
+            split.store (k, 2, highL[k]);
+            split.store (k, 3, highR[k]);
         }
         for (int k = 0; k < KA; ++k)
         {
-            Section* s[2] = { &apL[k], &apR[k] };
-            for (int j = 0; j < 2; ++j)
-            {
-                s[j]->x1 = au1[k][j]; s[j]->x2 = au2[k][j]; s[j]->y1 = av1[k][j]; s[j]->y2 = av2[k][j];
-            }
+            allpass.store (k, 0, apL[k]);
+            allpass.store (k, 1, apR[k]);
         }
     }
 
@@ -431,8 +458,10 @@ public:
     {
         Quad in[CrossoverFilter::maxBlock];
         Lanes ap[CrossoverFilter::maxBlock];
+        // Without sections the all-pass chain still reads its block as the per-sample call does.
+        const bool withAllpass = apL != nullptr && apR != nullptr;
         loadSplitInput (inL, inR, in, n);
-        if constexpr (KA > 0)
+        if (withAllpass)
             loadAllpassInput (apL, apR, ap, n);
 
         const int steps = n + depth - 1;
@@ -445,7 +474,7 @@ public:
             step<true> (i, n, in, ap);
 
         storeSplitOutput (in, lowL, lowR, highL, highR, n);
-        if constexpr (KA > 0)
+        if (withAllpass)
             storeAllpassOutput (ap, apL, apR, n);
     }
 
@@ -545,50 +574,14 @@ private:
         }
     }
 
-    Quad c0[K], c1[K], c2[K], d1[K], d2[K], u1[K], u2[K], v1[K], v2[K], carry[K] {};
-    Lanes ac0[KA + 1], ac1[KA + 1], ac2[KA + 1], ad1[KA + 1], ad2[KA + 1];
-    Lanes au1[KA + 1], au2[KA + 1], av1[KA + 1], av2[KA + 1], acarry[KA + 1] {};
-
-    static bool live (int i, int k, int n) noexcept { return i - k >= 0 && i - k < n; }
-
-    // Sections last first, so each reads what its predecessor gave in the last step; a chain's
-    // last section writes its sample back over the block it read (sample i - k is read no more).
-    template <bool guarded, int... k>
-    void splitSections (int i, int n, Quad* in, std::integer_sequence<int, k...>) noexcept
-    {
-        [[maybe_unused]] const auto one = [&] (auto index) {
-            constexpr int s = K - 1 - decltype (index)::value;
-            if (guarded && ! live (i, s, n))
-                return;
-            const Quad& x = s == 0 ? in[i] : carry[s > 0 ? s - 1 : 0];
-            restStep<Quad, QuadBits> (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s], carry[s]);
-            if (s == K - 1)
-                in[i - s] = carry[s];
-        };
-        (one (std::integral_constant<int, k> {}), ...);
-    }
-
-    template <bool guarded, int... k>
-    void allpassSections (int i, int n, Lanes* ap, std::integer_sequence<int, k...>) noexcept
-    {
-        [[maybe_unused]] const auto one = [&] (auto index) {
-            constexpr int s = KA - 1 - decltype (index)::value;
-            if (guarded && ! live (i, s, n))
-                return;
-            const Lanes& x = s == 0 ? ap[i] : acarry[s > 0 ? s - 1 : 0];
-            restStep<Lanes, LaneBits> (x, ac0[s], ac1[s], ac2[s], ad1[s], ad2[s], au1[s], au2[s], av1[s], av2[s],
-                                       acarry[s]);
-            if (s == KA - 1)
-                ap[i - s] = acarry[s];
-        };
-        (one (std::integral_constant<int, k> {}), ...);
-    }
+    RestChain<Quad, QuadBits, K> split;
+    RestChain<Lanes, LaneBits, KA> allpass;
 
     template <bool guarded>
     void step (int i, int n, Quad* in, Lanes* ap) noexcept
     {
-        splitSections<guarded> (i, n, in, std::make_integer_sequence<int, K> {});
-        allpassSections<guarded> (i, n, ap, std::make_integer_sequence<int, KA> {});
+        split.template step<guarded> (i, n, in, std::make_integer_sequence<int, K> {});
+        allpass.template step<guarded> (i, n, ap, std::make_integer_sequence<int, KA> {});
     }
 };
 
