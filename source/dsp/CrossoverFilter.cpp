@@ -603,7 +603,8 @@ void runAtRest (CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR, 
 
 // Where the compiler can make a 256-bit copy and pick it at load time, the pipeline comes in both;
 // the results are the same either way (no fused multiply-add: each operation rounds as before).
-#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__)
+// A ThreadSanitizer build keeps the plain code, as the clones' resolvers run before its runtime.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
   #define KESTRUNE_WIDE_CLONES __attribute__ ((target_clones ("avx", "default"), flatten))
 #else
   #define KESTRUNE_WIDE_CLONES
