@@ -180,12 +180,14 @@ void MultibandFXProcessor::cacheParamPointers()
     installParamTables (*tables);
 }
 
-void MultibandFXProcessor::wakeChangedParameters() noexcept
+bool MultibandFXProcessor::wakeChangedParameters() noexcept
 {
+    bool any = false;
     for (int w = 0; w < changeWords; ++w)
     {
         if (changedParams[w].load (std::memory_order_relaxed) == 0)
             continue;
+        any = true;
 
         auto bits = changedParams[w].exchange (0, std::memory_order_acquire);
         while (bits != 0)
@@ -200,4 +202,5 @@ void MultibandFXProcessor::wakeChangedParameters() noexcept
                 glide.wakeSwitch ((size_t) (-2 - target));
         }
     }
+    return any;
 }

@@ -112,3 +112,22 @@ ProcessorParams MultibandFXProcessor::readParams() const noexcept
 
     return out;
 }
+
+// Every parameter the snapshot reads tells its change through the listeners, and the glide says when
+// it has nothing in flight: with neither, and no LFO attached, a new read would give the same record.
+const ProcessorParams& MultibandFXProcessor::currentParams (bool anyChange, bool glideWasAtRest) noexcept
+{
+    const bool modulatedNow = numMods.load (std::memory_order_acquire) > 0;
+    bool stale = ! heldParamsValid || anyChange || ! glideWasAtRest || modulatedNow || heldParamsModulated;
+    for (int b = 0; b < params::numBands && ! stale; ++b)
+        for (int s = 0; s < params::numSlots; ++s)
+            stale = stale || heldParams[(size_t) b].fx[(size_t) s].type != bands[(size_t) b].slots[s].getType();
+
+    if (stale)
+    {
+        heldParams = readParams();
+        heldParamsValid = true;
+        heldParamsModulated = modulatedNow;
+    }
+    return heldParams;
+}

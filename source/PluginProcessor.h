@@ -294,8 +294,12 @@ private:
     std::vector<ChangeListener> changeListeners;
     std::vector<juce::String> changeListenerIds;
     std::vector<std::int32_t> glideTargets;
-    // Audio thread: hands the changes marked since the last sub-block to the glide.
-    void wakeChangedParameters() noexcept;
+    // Audio thread: hands the changes marked since the last sub-block to the glide; true if any.
+    bool wakeChangedParameters() noexcept;
+    // The snapshot the sub-blocks play from, read again only when something it reads may have moved.
+    ProcessorParams heldParams {};
+    bool heldParamsValid = false, heldParamsModulated = false;
+    const ProcessorParams& currentParams (bool anyChange, bool glideWasAtRest) noexcept;
     std::atomic<std::uint64_t> responseRequests { 0 };
     // Hosts may destroy the processor on a thread other than the one its timer runs on, and
     // stopping a timer does not wait for a callback under way: the destructor waits for it here.

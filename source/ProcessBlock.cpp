@@ -8,7 +8,6 @@ constexpr int subBlockSize = 64;
 constexpr double minLockWaitSeconds = 50.0e-6;
 static_assert (subBlockSize <= CrossoverFilter::maxBlock);
 
-inline float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 } // namespace
 
 int MultibandFXProcessor::mainInputChannels() const noexcept
@@ -19,16 +18,11 @@ int MultibandFXProcessor::mainInputChannels() const noexcept
 void MultibandFXProcessor::stepLfos (int m) noexcept
 {
     const LfoTransport transport { bpm, hostPpq, hostPlaying };
-    lfos.step (m, sampleRate, [this] (ParamPtr p) noexcept {
-        // The LFOs' own parameters are read through the references made with the tables.
+    // The LFOs' own parameters are read through the references made with the tables.
+    lfos.stepReading (m, sampleRate, [this] (int i) noexcept {
         const auto& g = globalRefs;
-        for (int i = 0; i < kNumLfos; ++i)
-        {
-            if (p == g.lfoDepth[i].raw) return mv (g.lfoDepth[i], 0.0f);
-            if (p == g.lfoShape[i].raw) return mv (g.lfoShape[i], 0.0f);
-            if (p == g.lfoRate[i].raw) return mv (g.lfoRate[i], 0.0f);
-        }
-        return mv (p);
+        return LfoEngine::Reading { mv (g.lfoDepth[i], 0.0f), mv (g.lfoShape[i], kLfoDefaultShape),
+                                    mv (g.lfoRate[i], kLfoDefaultRate) };
     }, lfoParams, transport);
 }
 
@@ -99,11 +93,12 @@ void MultibandFXProcessor::processSubBlock (juce::AudioBuffer<float>& buffer, in
     hostPpq = startPpq + ((double) offset / sampleRate) * bpm / 60.0;
 
     stepLfos (m);
-    wakeChangedParameters();
+    const bool glideWasAtRest = glide.atRest();
+    const bool anyChange = wakeChangedParameters();
     glide.step (m);
     followCrossovers();
 
-    const ProcessorParams snapshot = readParams();
+    const ProcessorParams& snapshot = currentParams (anyChange, glideWasAtRest);
 
     float* const outL = buffer.getWritePointer (0, offset);
     float* const outR = outChannels > 1 ? buffer.getWritePointer (1, offset) : nullptr;
@@ -152,15 +147,11 @@ void MultibandFXProcessor::followCrossovers() noexcept
 
 void MultibandFXProcessor::splitIntoBands (const float* inL, const float* inR, int m) noexcept
 {
-    float xL[subBlockSize], xR[subBlockSize], restL[subBlockSize], restR[subBlockSize];
-    for (int i = 0; i < m; ++i)
-    {
-        xL[i] = finiteOrZero (inL[i]);
-        xR[i] = finiteOrZero (inR[i]);
-    }
+    // The splits read a non-finite input sample as 0 themselves.
+    float restL[subBlockSize], restR[subBlockSize];
 
     // Lows pass the mid/high split's all-pass so that they stay in phase with the bands it splits.
-    CrossoverFilter::splitPair (crossover[0], crossover[1], xL, xR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
+    CrossoverFilter::splitPair (crossover[0], crossover[1], inL, inR, bandBufL[0].data(), bandBufR[0].data(), restL, restR, m);
     CrossoverFilter::splitPairWithAllpass (crossover[2], crossover[3], restL, restR, bandBufL[1].data(),
                                            bandBufR[1].data(), bandBufL[2].data(), bandBufR[2].data(),
                                            bandBufL[0].data(), bandBufR[0].data(), m);
@@ -314,7 +305,10 @@ void MultibandFXProcessor::feedScope (const float* outL, int m) noexcept
 {
     scopeRate.store ((float) sampleRate, std::memory_order_relaxed);
     const uint32_t written = scopeWritten.load (std::memory_order_relaxed);
-    for (int i = 0; i < m; ++i)
-        scopeRing[(written + (uint32_t) i) & 4095u] = outL[i];
+    // The ring in at most two straight copies: up to its end, then from its start.
+    const int start = (int) (written & 4095u);
+    const int first = juce::jmin (m, 4096 - start);
+    std::copy (outL, outL + first, scopeRing + start);
+    std::copy (outL + first, outL + m, scopeRing);
     scopeWritten.store (written + (uint32_t) m, std::memory_order_release);
 }

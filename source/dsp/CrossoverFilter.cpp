@@ -1,6 +1,7 @@
 #include "CrossoverFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 #include <utility>
@@ -175,9 +176,11 @@ bool CrossoverFilter::isFinite() const noexcept
         poison += s.x1 * 0.0 + s.x2 * 0.0 + s.y1 * 0.0 + s.y2 * 0.0 + s.b0 * 0.0 + s.b1 * 0.0 + s.b2 * 0.0
                   + s.a1 * 0.0 + s.a2 * 0.0;
     };
-    std::for_each (std::begin (lowSections), std::end (lowSections), add);
-    std::for_each (std::begin (highSections), std::end (highSections), add);
-    std::for_each (std::begin (allpassSections), std::end (allpassSections), add);
+    // Only the sections in use: nothing runs the others, so nothing can reach their state.
+    const int k = std::clamp (stages, 0, maxStages), ka = std::clamp (allpassStages, 0, maxAllpassStages);
+    std::for_each (lowSections, lowSections + k, add);
+    std::for_each (highSections, highSections + k, add);
+    std::for_each (allpassSections, allpassSections + ka, add);
     return poison == 0.0;
 }
 
@@ -344,104 +347,241 @@ namespace
 // What run () makes of its float input.
 inline double chainInput (float x) noexcept { return std::isfinite (x) ? (double) x : 0.0; }
 
+// Four lanes: one section of the low chain and the same section of the high chain, each for both
+// channels, as { low L, low R, high L, high R }. Where the machine has 256-bit vectors this is one
+// operation; elsewhere the compiler splits it into two of the pair width.
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadBits = long long __attribute__ ((vector_size (32)));
+
+// Section::process's arithmetic at rest, in its order, on every lane of V at once.
+// Operands by reference: a 256-bit value passed by value would cross the baseline ABI.
+template <typename V, typename Bits>
+inline void restStep (const V& x, const V& c0, const V& c1, const V& c2, const V& d1, const V& d2, V& u1, V& u2, V& v1,
+                      V& v2, V& out) noexcept
+{
+    const V sum = c0 * x + c1 * u1 + c2 * u2 - d1 * v1 - d2 * v2;
+    // A decaying tail would go subnormal: below 1e-30 the output is 0.
+    const Bits magnitude = (Bits) sum & 0x7fffffffffffffffLL;
+    const Bits tiny = (V) magnitude < 1.0e-30;
+    const V y = (V) ((Bits) sum & ~tiny);
+    u2 = u1;
+    u1 = x;
+    v2 = v1;
+    v1 = y;
+    out = y;
+}
+
+// One chain of N sections at rest (N may be 0), each lane of V a filter's copy of the section.
+template <typename V, typename Bits, int N>
+struct RestChain
+{
+    V c0[N + 1], c1[N + 1], c2[N + 1], d1[N + 1], d2[N + 1], u1[N + 1], u2[N + 1], v1[N + 1], v2[N + 1];
+    V carry[N + 1] {};
+
+    void load (int k, int lane, const Section& s) noexcept
+    {
+        c0[k][lane] = s.b0; c1[k][lane] = s.b1; c2[k][lane] = s.b2; d1[k][lane] = s.a1; d2[k][lane] = s.a2;
+        u1[k][lane] = s.x1; u2[k][lane] = s.x2; v1[k][lane] = s.y1; v2[k][lane] = s.y2;
+    }
+
+    void store (int k, int lane, Section& s) const noexcept
+    {
+        s.x1 = u1[k][lane]; s.x2 = u2[k][lane]; s.y1 = v1[k][lane]; s.y2 = v2[k][lane];
+    }
+
+    // Step i: section k handles sample i - k. Sections go last first, so each reads what its
+    // predecessor gave in the last step; the last section writes its sample back over the block
+    // it reads (sample i - k is read no more).
+    template <bool guarded, int... k>
+    void step (int i, int n, V* block, std::integer_sequence<int, k...>) noexcept
+    {
+        [[maybe_unused]] const auto one = [&] (auto index) {
+            constexpr int s = N - 1 - decltype (index)::value;
+            if (guarded && (i - s < 0 || i - s >= n))
+                return;
+            const V& x = s == 0 ? block[i] : carry[s > 0 ? s - 1 : 0];
+            restStep<V, Bits> (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s], carry[s]);
+            if (s == N - 1)
+                block[i - s] = carry[s];
+        };
+        (one (std::integral_constant<int, k> {}), ...);
+    }
+};
+
 // Every section of a split's two chains, and of an all-pass chain beside them, at rest over one
 // block as a pipeline: in each step section k takes what section k - 1 gave in the step before,
 // so no section waits for the one ahead of it within a step and all of them overlap. Each section
 // still does its own arithmetic on its own samples in their order, so the outputs are the same.
+// The split's low and high sections of one depth share a vector of four lanes.
 template <int K, int KA>
 class RestPipeline
 {
 public:
-    static constexpr int numSections = 2 * K + KA;
     static constexpr int depth = K > KA ? K : KA;
 
-    RestPipeline (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) noexcept
+    RestPipeline (const Section* lowL, const Section* lowR, const Section* highL, const Section* highR,
+                  const Section* apL, const Section* apR) noexcept
     {
         for (int k = 0; k < K; ++k)
         {
-            load (k, lowL[k], lowR[k]);
-            load (K + k, highL[k], highR[k]);
+            split.load (k, 0, lowL[k]);
+            split.load (k, 1, lowR[k]);
+            split.load (k, 2, highL[k]);
+            split.load (k, 3, highR[k]);
         }
         for (int k = 0; k < KA; ++k)
-            load (2 * K + k, apL[k], apR[k]);
+        {
+            allpass.load (k, 0, apL[k]);
+            allpass.load (k, 1, apR[k]);
+        }
     }
 
     void storeTo (Section* lowL, Section* lowR, Section* highL, Section* highR, Section* apL, Section* apR) const noexcept
     {
         for (int k = 0; k < K; ++k)
         {
-            store (k, lowL[k], lowR[k]);
-            store (K + k, highL[k], highR[k]);
+            split.store (k, 0, lowL[k]);
+            split.store (k, 1, lowR[k]);
+            split.store (k, 2, highL[k]);
+            split.store (k, 3, highR[k]);
         }
         for (int k = 0; k < KA; ++k)
-            store (2 * K + k, apL[k], apR[k]);
+        {
+            allpass.store (k, 0, apL[k]);
+            allpass.store (k, 1, apR[k]);
+        }
     }
 
-    // in gives the split's input, low and high take its outputs; ap is the all-pass chain's
-    // block, in place.
-    void run (const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+    // The split of inL/inR into low and high, and the all-pass chain on apL/apR in place.
+    void run (const float* inL, const float* inR, float* lowL, float* lowR, float* highL, float* highR, float* apL,
+              float* apR, int n) noexcept
     {
+        Quad in[CrossoverFilter::maxBlock];
+        Lanes ap[CrossoverFilter::maxBlock];
+        // Without sections the all-pass chain still reads its block as the per-sample call does.
+        const bool withAllpass = apL != nullptr && apR != nullptr;
+        loadSplitInput (inL, inR, in, n);
+        if (withAllpass)
+            loadAllpassInput (apL, apR, ap, n);
+
         const int steps = n + depth - 1;
         int i = 0;
         for (; i < std::min (depth - 1, steps); ++i)
-            step<true> (i, n, in, low, high, ap);
+            step<true> (i, n, in, ap);
         for (; i < n; ++i)
-            step<false> (i, n, in, low, high, ap);
+            step<false> (i, n, in, ap);
         for (; i < steps; ++i)
-            step<true> (i, n, in, low, high, ap);
+            step<true> (i, n, in, ap);
+
+        storeSplitOutput (in, lowL, lowR, highL, highR, n);
+        if (withAllpass)
+            storeAllpassOutput (ap, apL, apR, n);
     }
 
 private:
-    Lanes c0[numSections], c1[numSections], c2[numSections], d1[numSections], d2[numSections];
-    Lanes u1[numSections], u2[numSections], v1[numSections], v2[numSections];
-    Lanes carry[numSections] {};
+    // The conversions at either end, four samples a step: chainInput's reading of each sample and
+    // the rounding of each output to float, as the per-sample code has them.
+    using Floats = float __attribute__ ((vector_size (16)));
+    using FloatBits = int __attribute__ ((vector_size (16)));
 
-    void load (int s, const Section& l, const Section& r) noexcept
+    static Floats loadFinite (const float* x) noexcept
     {
-        c0[s] = Lanes { l.b0, r.b0 }; c1[s] = Lanes { l.b1, r.b1 }; c2[s] = Lanes { l.b2, r.b2 };
-        d1[s] = Lanes { l.a1, r.a1 }; d2[s] = Lanes { l.a2, r.a2 };
-        u1[s] = Lanes { l.x1, r.x1 }; u2[s] = Lanes { l.x2, r.x2 };
-        v1[s] = Lanes { l.y1, r.y1 }; v2[s] = Lanes { l.y2, r.y2 };
+        Floats v;
+        std::memcpy (&v, x, sizeof v);
+        const FloatBits finite = ((FloatBits) v & 0x7f800000) != 0x7f800000;
+        return (Floats) ((FloatBits) v & finite);
     }
 
-    void store (int s, Section& l, Section& r) const noexcept
+    static void store (float* dest, Floats v) noexcept { std::memcpy (dest, &v, sizeof v); }
+
+    static void loadSplitInput (const float* inL, const float* inR, Quad* in, int n) noexcept
     {
-        l.x1 = u1[s][0]; l.x2 = u2[s][0]; l.y1 = v1[s][0]; l.y2 = v2[s][0];
-        r.x1 = u1[s][1]; r.x2 = u2[s][1]; r.y1 = v1[s][1]; r.y2 = v2[s][1];
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Quad l = __builtin_convertvector (loadFinite (inL + i), Quad);
+            const Quad r = __builtin_convertvector (loadFinite (inR + i), Quad);
+            in[i] = __builtin_shufflevector (l, r, 0, 4, 0, 4);
+            in[i + 1] = __builtin_shufflevector (l, r, 1, 5, 1, 5);
+            in[i + 2] = __builtin_shufflevector (l, r, 2, 6, 2, 6);
+            in[i + 3] = __builtin_shufflevector (l, r, 3, 7, 3, 7);
+        }
+        for (; i < n; ++i)
+        {
+            const double l = chainInput (inL[i]), r = chainInput (inR[i]);
+            in[i] = Quad { l, r, l, r };
+        }
     }
 
-    // Section k of the chain that starts at section `first`, in step i: it handles sample i - k.
-    template <bool guarded, int first, int k>
-    void section (int i, int n, const Lanes* source) noexcept
+    static void loadAllpassInput (const float* apL, const float* apR, Lanes* ap, int n) noexcept
     {
-        if (guarded && (i - k < 0 || i - k >= n))
-            return;
-        constexpr int s = first + k;
-        Lanes x;
-        if constexpr (k == 0)
-            x = source[i];
-        else
-            x = carry[s - 1];
-        carry[s] = SectionPair::filter (x, c0[s], c1[s], c2[s], d1[s], d2[s], u1[s], u2[s], v1[s], v2[s]);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const Quad l = __builtin_convertvector (loadFinite (apL + i), Quad);
+            const Quad r = __builtin_convertvector (loadFinite (apR + i), Quad);
+            ap[i] = __builtin_shufflevector (l, r, 0, 4);
+            ap[i + 1] = __builtin_shufflevector (l, r, 1, 5);
+            ap[i + 2] = __builtin_shufflevector (l, r, 2, 6);
+            ap[i + 3] = __builtin_shufflevector (l, r, 3, 7);
+        }
+        for (; i < n; ++i)
+            ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
     }
 
-    // The chain's sections, last first, so each reads what its predecessor gave in the last step.
-    template <bool guarded, int first, int length, int... k>
-    void chain (int i, int n, [[maybe_unused]] const Lanes* source, [[maybe_unused]] Lanes* out,
-                std::integer_sequence<int, k...>) noexcept
+    static void storeSplitOutput (const Quad* out, float* lowL, float* lowR, float* highL, float* highR, int n) noexcept
     {
-        (section<guarded, first, length - 1 - k> (i, n, source), ...);
-        if constexpr (length > 0)
-            if (! guarded || (i - (length - 1) >= 0 && i - (length - 1) < n))
-                out[i - (length - 1)] = carry[first + length - 1];
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            // Four samples' { low L, low R, high L, high R }, turned into four samples of each.
+            const Floats a = __builtin_convertvector (out[j], Floats);
+            const Floats b = __builtin_convertvector (out[j + 1], Floats);
+            const Floats c = __builtin_convertvector (out[j + 2], Floats);
+            const Floats d = __builtin_convertvector (out[j + 3], Floats);
+            const Floats ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5);
+            const Floats cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5);
+            const Floats ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const Floats cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+            store (lowL + j, __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5));
+            store (lowR + j, __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7));
+            store (highL + j, __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5));
+            store (highR + j, __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7));
+        }
+        for (; j < n; ++j)
+        {
+            lowL[j] = (float) out[j][0];
+            lowR[j] = (float) out[j][1];
+            highL[j] = (float) out[j][2];
+            highR[j] = (float) out[j][3];
+        }
     }
+
+    static void storeAllpassOutput (const Lanes* ap, float* apL, float* apR, int n) noexcept
+    {
+        int j = 0;
+        for (; j + 4 <= n; j += 4)
+        {
+            const Floats x = __builtin_convertvector (__builtin_shufflevector (ap[j], ap[j + 1], 0, 1, 2, 3), Floats);
+            const Floats y = __builtin_convertvector (__builtin_shufflevector (ap[j + 2], ap[j + 3], 0, 1, 2, 3), Floats);
+            store (apL + j, __builtin_shufflevector (x, y, 0, 2, 4, 6));
+            store (apR + j, __builtin_shufflevector (x, y, 1, 3, 5, 7));
+        }
+        for (; j < n; ++j)
+        {
+            apL[j] = (float) ap[j][0];
+            apR[j] = (float) ap[j][1];
+        }
+    }
+
+    RestChain<Quad, QuadBits, K> split;
+    RestChain<Lanes, LaneBits, KA> allpass;
 
     template <bool guarded>
-    void step (int i, int n, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap) noexcept
+    void step (int i, int n, Quad* in, Lanes* ap) noexcept
     {
-        chain<guarded, 0, K> (i, n, in, low, std::make_integer_sequence<int, K> {});
-        chain<guarded, K, K> (i, n, in, high, std::make_integer_sequence<int, K> {});
-        chain<guarded, 2 * K, KA> (i, n, ap, ap, std::make_integer_sequence<int, KA> {});
+        split.template step<guarded> (i, n, in, std::make_integer_sequence<int, K> {});
+        allpass.template step<guarded> (i, n, ap, std::make_integer_sequence<int, KA> {});
     }
 };
 
@@ -452,26 +592,50 @@ bool anyGliding (const Section* sections, int count) noexcept
 
 template <int K, int KA>
 void runAtRest (CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR, CrossoverFilter::Section* highL,
-                CrossoverFilter::Section* highR, CrossoverFilter::Section* apL, CrossoverFilter::Section* apR,
-                const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+                CrossoverFilter::Section* highR, CrossoverFilter::Section* apSecL, CrossoverFilter::Section* apSecR,
+                const float* inL, const float* inR, float* outLowL, float* outLowR, float* outHighL, float* outHighR,
+                float* apL, float* apR, int n) noexcept
 {
-    RestPipeline<K, KA> pipeline (lowL, lowR, highL, highR, apL, apR);
-    pipeline.run (in, low, high, ap, n);
-    pipeline.storeTo (lowL, lowR, highL, highR, apL, apR);
+    RestPipeline<K, KA> pipeline (lowL, lowR, highL, highR, apSecL, apSecR);
+    pipeline.run (inL, inR, outLowL, outLowR, outHighL, outHighR, apL, apR, n);
+    pipeline.storeTo (lowL, lowR, highL, highR, apSecL, apSecR);
 }
 
-template <int KA>
-void runAtRest (int stages, CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR,
-                CrossoverFilter::Section* highL, CrossoverFilter::Section* highR, CrossoverFilter::Section* apL,
-                CrossoverFilter::Section* apR, const Lanes* in, Lanes* low, Lanes* high, Lanes* ap, int n) noexcept
+// Where the compiler can make a 256-bit copy and pick it at load time, the pipeline comes in both;
+// the results are the same either way (no fused multiply-add: each operation rounds as before).
+// A ThreadSanitizer build keeps the plain code, as the clones' resolvers run before its runtime.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+  #define KESTRUNE_WIDE_CLONES __attribute__ ((target_clones ("avx", "default"), flatten))
+#else
+  #define KESTRUNE_WIDE_CLONES
+#endif
+
+// The split, and an all-pass chain of allpassStages sections (0 to 2) on apL/apR, of a pair of
+// filters at rest with stages sections (1 to 4) per chain.
+KESTRUNE_WIDE_CLONES
+void splitAtRest (int stages, int allpassStages, CrossoverFilter::Section* lowL, CrossoverFilter::Section* lowR,
+                  CrossoverFilter::Section* highL, CrossoverFilter::Section* highR, CrossoverFilter::Section* apSecL,
+                  CrossoverFilter::Section* apSecR, const float* inL, const float* inR, float* outLowL,
+                  float* outLowR, float* outHighL, float* outHighR, float* apL, float* apR, int n) noexcept
 {
-    switch (stages)
+#define KESTRUNE_REST(K, KA) \
+    runAtRest<K, KA> (lowL, lowR, highL, highR, apSecL, apSecR, inL, inR, outLowL, outLowR, outHighL, outHighR, apL, apR, n)
+    switch (stages * 3 + std::clamp (allpassStages, 0, 2))
     {
-        case 1: runAtRest<1, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        case 2: runAtRest<2, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        case 3: runAtRest<3, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
-        default: runAtRest<4, KA> (lowL, lowR, highL, highR, apL, apR, in, low, high, ap, n); break;
+        case 3: KESTRUNE_REST (1, 0); break;
+        case 4: KESTRUNE_REST (1, 1); break;
+        case 5: KESTRUNE_REST (1, 2); break;
+        case 6: KESTRUNE_REST (2, 0); break;
+        case 7: KESTRUNE_REST (2, 1); break;
+        case 8: KESTRUNE_REST (2, 2); break;
+        case 9: KESTRUNE_REST (3, 0); break;
+        case 10: KESTRUNE_REST (3, 1); break;
+        case 11: KESTRUNE_REST (3, 2); break;
+        case 12: KESTRUNE_REST (4, 0); break;
+        case 13: KESTRUNE_REST (4, 1); break;
+        default: KESTRUNE_REST (4, 2); break;
     }
+#undef KESTRUNE_REST
 }
 } // namespace
 
@@ -503,22 +667,17 @@ void CrossoverFilter::splitPair (CrossoverFilter& left, CrossoverFilter& right, 
         return;
     }
 
-    Lanes low[maxBlock], high[maxBlock];
     if (pairAtRest (left, right, false))
     {
-        Lanes in[maxBlock];
-        for (int i = 0; i < n; ++i)
-            in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                      nullptr, nullptr, in, low, high, nullptr, n);
+        splitAtRest (left.stages, 0, left.lowSections, right.lowSections, left.highSections, right.highSections,
+                     nullptr, nullptr, inL, inR, lowL, lowR, highL, highR, nullptr, nullptr, n);
+        return;
     }
-    else
-    {
-        for (int i = 0; i < n; ++i)
-            low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low,
-                     high, n);
-    }
+
+    Lanes low[maxBlock], high[maxBlock];
+    for (int i = 0; i < n; ++i)
+        low[i] = high[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
+    runTwoPairs (left.lowSections, right.lowSections, left.highSections, right.highSections, left.stages, low, high, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -567,30 +726,7 @@ void CrossoverFilter::splitPairWithAllpass (CrossoverFilter& left, CrossoverFilt
         return;
     }
 
-    Lanes in[maxBlock], low[maxBlock], high[maxBlock], ap[maxBlock];
-    for (int i = 0; i < n; ++i)
-    {
-        in[i] = Lanes { chainInput (inL[i]), chainInput (inR[i]) };
-        ap[i] = Lanes { chainInput (apL[i]), chainInput (apR[i]) };
-    }
-
-    switch (left.allpassStages)
-    {
-        case 0: runAtRest<0> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-        case 1: runAtRest<1> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                              left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-        default: runAtRest<2> (left.stages, left.lowSections, right.lowSections, left.highSections, right.highSections,
-                               left.allpassSections, right.allpassSections, in, low, high, ap, n); break;
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
-        lowL[i] = (float) low[i][0];
-        lowR[i] = (float) low[i][1];
-        highL[i] = (float) high[i][0];
-        highR[i] = (float) high[i][1];
-        apL[i] = (float) ap[i][0];
-        apR[i] = (float) ap[i][1];
-    }
+    splitAtRest (left.stages, left.allpassStages, left.lowSections, right.lowSections, left.highSections,
+                 right.highSections, left.allpassSections, right.allpassSections, inL, inR, lowL, lowR, highL, highR,
+                 apL, apR, n);
 }

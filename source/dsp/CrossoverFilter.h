@@ -91,8 +91,8 @@ public:
                                       float* lowL, float* lowR, float* highL, float* highR, float* apL, float* apR,
                                       int n) noexcept;
 
-    // The block loop's guard: inputs are sanitised, so this only trips if
-    // something outside the filter wrote garbage into it.
+    // The block loop's guard, over the sections in use: inputs are sanitised, so this only trips
+    // if something outside the filter wrote garbage into it.
     bool isFinite() const noexcept;
     void clearState() noexcept;
 

@@ -55,6 +55,14 @@ public:
     void step (int numSamples) noexcept;
     float lookup (const std::atomic<float>* p) const noexcept;
 
+    // True when the last step left every item on its parameter and no switch or fade under way,
+    // as far as the change hints tell: until a parameter wakes an item, lookups give the same values.
+    bool atRest() const noexcept
+    {
+        return hinted && ! rescan && hints.continuousCount == 0 && hints.switchCount == 0
+               && fadeState == FadeState::idle && ! applyPending;
+    }
+
     float getFadeGain() const noexcept { return fadeGain; }
     float getPrevFadeGain() const noexcept { return prevFadeGain; }
     FadeState getFadeState() const noexcept { return fadeState; }

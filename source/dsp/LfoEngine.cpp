@@ -45,6 +45,7 @@ void LfoEngine::reset() noexcept
         lfoNoise[(size_t) i] = qerl::lfo::LfoNoise { seedFor (i), 0.0f, 0.0f, 0.0f, 0.0f };
         lfoOut[(size_t) i] = 0.0f;
         lfoDepth[(size_t) i] = 0.0f;
+        rateSeen[(size_t) i] = -1.0f;   // no rate value: the first step works it out
         uiLfoValue[(size_t) i].store (0.0f, std::memory_order_release);
         uiLfoPhase[(size_t) i].store (0.0f, std::memory_order_release);
         uiLfoDepth[(size_t) i].store (0.0f, std::memory_order_release);
@@ -86,7 +87,12 @@ void LfoEngine::advance (const Inputs (&inputs)[kNumLfos], int numSamples, doubl
 
         if (! in.synced)
         {
-            inc = samples / sr * (double) freeRateHz (rate);
+            if (rate != rateSeen[(size_t) i])
+            {
+                rateSeen[(size_t) i] = rate;
+                rateHzSeen[(size_t) i] = freeRateHz (rate);
+            }
+            inc = samples / sr * (double) rateHzSeen[(size_t) i];
             next = p + inc;
         }
         else

@@ -54,27 +54,48 @@ public:
     // Not for prepareToPlay: phases and noise sequences carry across preparations.
     void reset() noexcept;
 
-    // Audio thread, once per sub-block. mv gives the modulated value of a parameter;
-    // it sees the outputs of the previous sub-block, because lfoOut and lfoDepth are
-    // written only after all six LFOs have stepped. Never allocates.
-    template <typename ModulatedValue>
-        requires std::invocable<ModulatedValue&, const std::atomic<float>*>
-    void step (int numSamples, double sampleRate, ModulatedValue&& mv,
-               const LfoParamPointers& params, const LfoTransport& transport) noexcept
+    // The modulated values of one LFO's continuous parameters.
+    struct Reading
+    {
+        float depth = 0.0f, shape = kLfoDefaultShape, rate = kLfoDefaultRate;
+    };
+
+    // Audio thread, once per sub-block. read (i) gives LFO i's modulated values, a missing
+    // parameter as the default above; it sees the outputs of the previous sub-block, because
+    // lfoOut and lfoDepth are written only after all six LFOs have stepped. Never allocates.
+    template <typename ReadLfo>
+        requires std::invocable<ReadLfo&, int>
+    void stepReading (int numSamples, double sampleRate, ReadLfo&& read, const LfoParamPointers& params,
+                      const LfoTransport& transport) noexcept
     {
         Inputs inputs[kNumLfos];
 
         for (size_t i = 0; i < (size_t) kNumLfos; ++i)
         {
             auto& in = inputs[i];
-            in.depth = params.lfoDepthParam[i] != nullptr ? (float) mv (params.lfoDepthParam[i]) : 0.0f;
-            in.shape = params.lfoShapeParam[i] != nullptr ? (float) mv (params.lfoShapeParam[i]) : kLfoDefaultShape;
-            in.rate = params.lfoRateParam[i] != nullptr ? (float) mv (params.lfoRateParam[i]) : kLfoDefaultRate;
+            const Reading r = read ((int) i);
+            in.depth = r.depth;
+            in.shape = r.shape;
+            in.rate = r.rate;
             in.synced = isOn (params.lfoSyncParam[i]);
             in.unipolar = isOn (params.lfoUniParam[i]);
         }
 
         advance (inputs, numSamples, sampleRate, transport);
+    }
+
+    // The same with mv giving the modulated value of a parameter.
+    template <typename ModulatedValue>
+        requires std::invocable<ModulatedValue&, const std::atomic<float>*>
+    void step (int numSamples, double sampleRate, ModulatedValue&& mv,
+               const LfoParamPointers& params, const LfoTransport& transport) noexcept
+    {
+        stepReading (numSamples, sampleRate, [&] (int i) noexcept {
+            const auto at = (size_t) i;
+            return Reading { params.lfoDepthParam[at] != nullptr ? (float) mv (params.lfoDepthParam[at]) : 0.0f,
+                             params.lfoShapeParam[at] != nullptr ? (float) mv (params.lfoShapeParam[at]) : kLfoDefaultShape,
+                             params.lfoRateParam[at] != nullptr ? (float) mv (params.lfoRateParam[at]) : kLfoDefaultRate };
+        }, params, transport);
     }
 
     // Without LFO-on-LFO modulation: the glided (or raw) parameter values.
@@ -113,6 +134,10 @@ private:
     {
         return p != nullptr && p->load (std::memory_order_acquire) > 0.5f;
     }
+
+    // The free rate in Hz last worked out for each LFO and the rate value it came from: the
+    // value rarely moves, and the power is most of a step's cost.
+    std::array<float, kNumLfos> rateSeen {}, rateHzSeen {};
 
     void advance (const Inputs (&inputs)[kNumLfos], int numSamples, double sampleRate,
                   const LfoTransport& transport) noexcept;

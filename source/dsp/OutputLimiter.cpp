@@ -21,13 +21,14 @@ bool OutputLimiter::passesUnchanged (const float* left, const float* right, int 
     if (gain != 1.0f)
         return false;
 
-    bool within = true;
+    // Counted without branches or early exits, so that the check runs several samples a step.
+    unsigned over = 0;
     for (int i = 0; i < numSamples; ++i)
-        within &= std::abs (left[i]) <= threshold;
+        over |= std::abs (left[i]) <= threshold ? 0u : 1u;
     if (right != nullptr)
         for (int i = 0; i < numSamples; ++i)
-            within &= std::abs (right[i]) <= threshold;
-    return within;
+            over |= std::abs (right[i]) <= threshold ? 0u : 1u;
+    return over == 0;
 }
 
 void OutputLimiter::process (float* left, float* right, int numSamples) noexcept

@@ -452,6 +452,7 @@ TEST (CrossoverFilter, BlockFormsEqualThePerSampleCallsBitForBit)
         left[100] = std::numeric_limits<float>::quiet_NaN();
         right[2000] = std::numeric_limits<float>::infinity();
         otherRight[3000] = -std::numeric_limits<float>::infinity();
+        otherLeft[200] = std::numeric_limits<float>::infinity();   // before the move, with every section at rest
 
         int pos = 0;
         for (int block = 0; pos < (int) left.size(); ++block)

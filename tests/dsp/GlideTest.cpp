@@ -107,3 +107,53 @@ TEST (Glide, NonFiniteRawValuesNeverEnterTheGlide)
     EXPECT_EQ (glide.lookup (&mode), 1.0f);
     EXPECT_EQ (glide.getFadeGain(), 1.0f);
 }
+
+TEST (Glide, AtRestOnlyWhenNothingWokenMovesAndNoFadeRuns)
+{
+    std::atomic<float> level { 0.5f }, mode { 0.0f };
+    const auto settle = [] (Glide& g) {
+        for (int i = 0; i < 2000 && ! g.atRest(); ++i)
+            g.step (64);
+    };
+
+    {
+        // Without hints every step must read every item, so nothing may be taken as at rest.
+        Glide plain;
+        plain.addContinuous (&level);
+        plain.reset (48000.0);
+        plain.step (64);
+        EXPECT_FALSE (plain.atRest());
+    }
+
+    Glide glide;
+    glide.addContinuous (&level);
+    glide.addSwitch (&mode);
+    glide.useHints (true);
+    glide.prepareHints();
+    glide.reset (48000.0);
+    EXPECT_FALSE (glide.atRest());   // a reset rescans first
+    glide.step (64);
+    EXPECT_TRUE (glide.atRest());
+
+    // A woken continuous item keeps the glide awake until it has landed on its parameter.
+    level = 1.0f;
+    glide.wakeContinuous (0);
+    EXPECT_FALSE (glide.atRest());
+    glide.step (64);
+    EXPECT_FALSE (glide.atRest());
+    settle (glide);
+    EXPECT_TRUE (glide.atRest());
+    EXPECT_EQ (glide.lookup (&level), 1.0f);
+
+    // A woken switch keeps it awake through the whole fade, out and in.
+    mode = 1.0f;
+    glide.wakeSwitch (0);
+    glide.step (64);
+    EXPECT_FALSE (glide.atRest());
+    EXPECT_EQ (glide.getFadeState(), Glide::FadeState::fadingOut);
+    settle (glide);
+    EXPECT_TRUE (glide.atRest());
+    EXPECT_EQ (glide.getFadeState(), Glide::FadeState::idle);
+    EXPECT_EQ (glide.getFadeGain(), 1.0f);
+    EXPECT_EQ (glide.lookup (&mode), 1.0f);
+}
