@@ -14,6 +14,7 @@
 #include "PluginProcessor.h"
 #include "dsp/ConvolutionEngine.h"
 #include "resources/IrNames.h"
+#include "../tests/processor/ProcessorTestSeam.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +121,7 @@ void settle (MultibandFXProcessor& p, int block, const std::vector<std::pair<int
     }
     p.setNonRealtime (false);
     for (auto [b, s] : convolutions)
-        p.bands[(size_t) b].slots[s].conv.reset();
+        ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.reset();
 }
 
 // scenario 0: one slot with the longest response; 1: four slots with it; 2: every visible slot
@@ -160,7 +161,7 @@ void processor (benchmark::State& state)
     settle (p, block, convolutions);
     std::uint64_t lateBefore = 0;
     for (auto [b, s] : convolutions)
-        lateBefore += p.bands[(size_t) b].slots[s].conv.lateBlocks();
+        lateBefore += ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.lateBlocks();
 
     juce::Random random (1);
     std::vector<float> noise ((size_t) block * 2 * 64);
@@ -180,7 +181,7 @@ void processor (benchmark::State& state)
         });
         std::uint64_t late = 0;
         for (auto [b, s] : convolutions)
-            late += p.bands[(size_t) b].slots[s].conv.lateBlocks();
+            late += ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.lateBlocks();
         report (state, figures, rate, block, late - lateBefore);
     }
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PluginProcessor.h"
+#include "../tests/processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -80,7 +81,7 @@ void measure (benchmark::State& state, const std::function<void (MultibandFXProc
     p.toggleAssignment ("wfMix0_0", 1);
     p.toggleAssignment ("dlyMix1_1", 2);
 
-    HoldObserver observer (p.lock);
+    HoldObserver observer (ProcessorTestSeam::lock (p));
     observer.take();
     double longest = 0.0, total = 0.0;
     int n = 0;

@@ -107,7 +107,7 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     processor.prepareToPlay (rate, blockSize);
-    processor.apvts.state.setProperty ("uiScale", 1.1, nullptr);
+    processor.parameters().state.setProperty ("uiScale", 1.1, nullptr);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
             processor.setFxType (b, s, playingFilled[b][s]);

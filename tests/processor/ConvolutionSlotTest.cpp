@@ -6,6 +6,7 @@
 #include "StateSupport.h"
 #include "resources/IrNames.h"
 #include "support/AllocationCounter.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -73,7 +74,7 @@ juce::File decayingResponse (double rate, int length, float timeConstantSamples)
     return file;
 }
 
-ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].conv; }
+ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return ProcessorTestSeam::bands (p)[(size_t) band].slots[slot].conv; }
 
 // Only the slots holding the convolution keep its engine, and only once the rate is known.
 void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::string& what, bool processorPrepared = true)
@@ -81,8 +82,8 @@ void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::st
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
         {
-            const bool isConvolution = processorPrepared && p.bands[(size_t) b].slots[s].getType() == fxConvolution;
-            const auto& conv = p.bands[(size_t) b].slots[s].conv;
+            const bool isConvolution = processorPrepared && p.slotEditing().fxType (b, s) == fxConvolution;
+            const auto& conv = ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv;
             EXPECT_EQ (conv.isPrepared(), isConvolution) << what << " band " << b << " slot " << s;
             EXPECT_EQ (conv.hasWorker(), isConvolution) << what << " band " << b << " slot " << s;
         }
@@ -147,7 +148,7 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
               auto p = std::make_unique<MultibandFXProcessor>();
               p->setNonRealtime (true);
               restore (*p, doc);
-              EXPECT_EQ (p->bands[1].slots[1].getType(), fxConvolution);
+              EXPECT_EQ (p->slotEditing().fxType (1, 1), fxConvolution);
               expectEnginesOnlyInConvolutionSlots (*p, "unprepared", false);
               p->prepareToPlay (48000.0, 512);
               EXPECT_EQ (convOf (*p, 1, 1).getCurrentIRSize(), splitIrLength);   // in place at once

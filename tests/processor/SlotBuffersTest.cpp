@@ -7,6 +7,7 @@
 #include "StateSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/RingComparison.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -64,7 +65,7 @@ void expectOnlyHeldBuffers (MultibandFXProcessor& p, const std::string& what, bo
 {
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            expectOnlyHeldBuffers (p.bands[(size_t) b].slots[s], prepared,
+            expectOnlyHeldBuffers (ProcessorTestSeam::bands (p)[(size_t) b].slots[s], prepared,
                                    what + ", band " + std::to_string (b) + " slot " + std::to_string (s));
 }
 
@@ -246,7 +247,7 @@ TEST (SlotBuffers, BuffersFollowEverySlotEdit)
     expectOnlyHeldBuffers (*q, "restored, then prepared");
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            EXPECT_EQ (q->bands[(size_t) b].slots[s].getType(), p->bands[(size_t) b].slots[s].getType());
+            EXPECT_EQ (q->slotEditing().fxType (b, s), p->slotEditing().fxType (b, s));
 
     restore (*p, saveText (*makePrepared()));
     expectOnlyHeldBuffers (*p, "restored to an empty state");
@@ -397,9 +398,9 @@ TEST (SlotBuffers, RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPla
         for (int i = 0; i < 2000; ++i)
         {
             const auto id = MultibandFXProcessor::fxParamId (prefixes[i % 7], i % 3, (i / 7) % 4);
-            p->apvts.getParameter (id)->setValueNotifyingHost ((float) (i % 11) * 0.1f);
+            p->parameters().getParameter (id)->setValueNotifyingHost ((float) (i % 11) * 0.1f);
             if (i % 50 == 0)
-                p->apvts.getParameter ("bandLevel" + juce::String (i % 3))->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+                p->parameters().getParameter ("bandLevel" + juce::String (i % 3))->setValueNotifyingHost ((float) (i % 7) / 6.0f);
         }
         --othersRunning;
     });

@@ -5,12 +5,13 @@
 #include <time.h>
 
 #include "StateSupport.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
 namespace
 {
-int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].getType(); }
+int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.slotEditing().fxType (band, slot); }
 
 std::vector<juce::String> slotIds (int band, int slot)
 {
@@ -31,7 +32,7 @@ void fillSlot (MultibandFXProcessor& p, int band, int slot, float offset)
     int i = 0;
     for (const auto& id : slotIds (band, slot))
     {
-        auto* param = p.apvts.getParameter (id);
+        auto* param = p.parameters().getParameter (id);
         param->setValueNotifyingHost (std::fmod (0.013f * (float) i++ + offset, 1.0f));
     }
 }
@@ -70,7 +71,7 @@ TEST (SlotManagement, SetFxTypeClearsStateAndTheSlotsAttachmentsOnly)
     q->setFxType (1, 0, fxDelay);
     EXPECT_LT (delayTailDb (*q, true), kept - 20.0);
     EXPECT_EQ (typeOf (*q, 1, 0), fxDelay);
-    EXPECT_TRUE (q->bands[1].slots[0].active);
+    EXPECT_TRUE (ProcessorTestSeam::bands (*q)[1].slots[0].active);
 
     auto r = makePrepared();
     for (const char* id : { "wfGain1_2", "dblPan1_2v0", "wfGain1_3", "bandLevel1", "lfoRate1", "xoverLM", "volume" })
@@ -78,7 +79,7 @@ TEST (SlotManagement, SetFxTypeClearsStateAndTheSlotsAttachmentsOnly)
     r->setFxType (1, 2, fxReverb);
     EXPECT_EQ (r->getAssignments(), (std::map<juce::String, int> { { "bandLevel1", 2 }, { "lfoRate1", 2 }, { "volume", 2 },
                                                                    { "wfGain1_3", 2 }, { "xoverLM", 2 } }));
-    EXPECT_EQ (r->numMods.load(), 5);
+    EXPECT_EQ (ProcessorTestSeam::numMods (*r).load(), 5);
 }
 
 TEST (SlotManagement, EmptyingKeepsValuesAndOnlyKnownTypesAreStored)
@@ -90,7 +91,7 @@ TEST (SlotManagement, EmptyingKeepsValuesAndOnlyKnownTypesAreStored)
 
     p->setFxType (0, 1, fxNone);
     EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
-    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_FALSE (ProcessorTestSeam::bands (*p)[0].slots[1].active);
     EXPECT_EQ (slotValues (*p, 0, 1), before);
     p->setFxType (0, 1, fxFlanger);
     EXPECT_EQ (slotValues (*p, 0, 1), before);
@@ -130,17 +131,17 @@ TEST (SlotManagement, SwapMovesTypesValuesAndAttachments)
 
     EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
     EXPECT_EQ (typeOf (*p, 2, 3), fxDoubler);
-    EXPECT_TRUE (p->bands[2].slots[3].active);
-    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_TRUE (ProcessorTestSeam::bands (*p)[2].slots[3].active);
+    EXPECT_FALSE (ProcessorTestSeam::bands (*p)[0].slots[1].active);
     EXPECT_EQ (getParam (*p, "dblGain2_3v2"), voiceGain);
     EXPECT_EQ (slotValues (*p, 2, 3), valuesA);
     EXPECT_EQ (slotValues (*p, 0, 1), valuesB);
     EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "bandLevel0", 3 }, { "dblGain2_3v3", 1 }, { "dblMix2_3", 4 },
                                                                    { "wfGain0_1", 6 }, { "wfGain2_3", 2 } }));
-    EXPECT_EQ (p->numMods.load(), 5);
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 5);
     EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
     EXPECT_EQ (host.gestures, 0);
-    EXPECT_EQ (p->slotRefs[2][3][params::refIndex ("dblMix")].raw, p->apvts.getRawParameterValue ("dblMix2_3"));
+    EXPECT_EQ (ProcessorTestSeam::slotRefs (*p)[2][3][params::refIndex ("dblMix")].raw, p->parameters().getRawParameterValue ("dblMix2_3"));
     expectValidAndAudible (*p, "after swap");
 }
 
@@ -170,8 +171,8 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
     setParam (*p, "lfoUni2", 1.0f);
     p->toggleAssignment ("xoverMH", 6);
     p->toggleAssignment ("granMix2_1", 2);
-    p->lfoPage[1] = 1;
-    p->apvts.state.setProperty ("presetName", "patches/kyoto", nullptr);
+    p->modulation().setLfoPage (1, 1);
+    p->parameters().state.setProperty ("presetName", "patches/kyoto", nullptr);
 
     HostListener host (*p);
     p->resetAllParams();
@@ -185,10 +186,10 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
         for (int s = 0; s < 5; ++s)
             EXPECT_EQ (typeOf (*p, b, s), fxNone);
     EXPECT_TRUE (p->getAssignments().empty());
-    EXPECT_EQ (p->numMods.load(), 0);
-    EXPECT_EQ (p->xoverLfoMH.load(), 0);
-    EXPECT_EQ (p->lfoPage[1].load(), 1);
-    EXPECT_EQ (p->apvts.state.getProperty ("presetName").toString(), "patches/kyoto");
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 0);
+    EXPECT_EQ (p->modulation().xoverLfoMH(), 0);
+    EXPECT_EQ (p->modulation().lfoPage (1), 1);
+    EXPECT_EQ (p->parameters().state.getProperty ("presetName").toString(), "patches/kyoto");
     EXPECT_EQ ((int) host.changedIndices.size(), params::totalParams);
     EXPECT_EQ (host.gestures, 0);
     expectValidAndAudible (*p, "after reset");
@@ -271,5 +272,5 @@ TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
     running = false;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_LE (p->silencedBlocks.load(), pausedEdits) << pausedEdits << " edits were paused by the system";
+    EXPECT_LE (ProcessorTestSeam::silencedBlocks (*p).load(), pausedEdits) << pausedEdits << " edits were paused by the system";
 }

@@ -10,7 +10,8 @@
 #include "NameMenu.h"
 #include "PanelTable.h"
 #include "SegSwitch.h"
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 
@@ -21,7 +22,7 @@
 class FxModule : public juce::Component, public juce::Timer
 {
 public:
-    FxModule (EditorModel model, KnobContext& knobs, int band, int slot, int type);
+    FxModule (ParameterAccess parameters, SlotEditing& slotEditing, KnobContext& knobs, int band, int slot, int type);
     ~FxModule() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -41,7 +42,8 @@ public:
     int previewPattern() const;
 
     std::function<void()> onRemove;
-    EditorModel model;
+    ParameterAccess parameters;
+    SlotEditing& slotEditing;
     KnobContext& knobContext;
     const int band, slot;
     const int type;

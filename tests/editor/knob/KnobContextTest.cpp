@@ -27,7 +27,7 @@ protected:
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    KnobContext context { model };
+    KnobContext context { model.parameters, model.modulation };
 };
 
 TEST_F (KnobContextTest, AStandAloneKnobFollowsTheAssignModeAndTogglesItsAttachment)
@@ -60,7 +60,7 @@ TEST_F (KnobContextTest, AStandAloneKnobFollowsTheAssignModeAndTogglesItsAttachm
 
     // The glide's gesture parameter comes from the context too.
     ASSERT_TRUE (knob.motion.gestureParameter);
-    EXPECT_EQ (knob.motion.gestureParameter(), processor.apvts.getParameter ("volume"));
+    EXPECT_EQ (knob.motion.gestureParameter(), processor.parameters().getParameter ("volume"));
 }
 
 TEST_F (KnobContextTest, AKnobMadeDuringAssignModeStartsInIt)
@@ -95,7 +95,7 @@ TEST_F (KnobContextTest, AnLfoBoxSetsAndShowsTheModeWithoutAnEditor)
 {
     int refreshes = 0;
     context.refresh = [&] { ++refreshes; };
-    LfoModule box { model, context, theme, 1 };
+    LfoModule box { model.parameters, model.modulation, context, theme, 1 };
     QuibKnob other (context, "other");
 
     box.assignButton.triggerClick();
@@ -112,7 +112,7 @@ TEST_F (KnobContextTest, AnLfoBoxSetsAndShowsTheModeWithoutAnEditor)
     context.assignMode.set (2);
     box.pageSwitch.onPick (1);
     EXPECT_EQ (context.assignMode.get(), 0);
-    EXPECT_EQ (model.lfoPage (1), 1);
+    EXPECT_EQ (model.modulation.lfoPage (1), 1);
     EXPECT_EQ (refreshes, 1) << "the page change asks for the refresh";
     EXPECT_FALSE (other.assignMode);
 }

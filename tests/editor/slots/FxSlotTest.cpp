@@ -3,6 +3,7 @@
 #include "editor/slots/FxMenu.h"
 #include "editor/slots/FxNames.h"
 #include "editor/slots/FxSlot.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -48,7 +49,7 @@ protected:
             for (int s = 0; s < 4; ++s)
             {
                 auto& row = rows[(size_t) b][(size_t) s];
-                row = std::make_unique<FxSlot> (model, knobs, b, s);
+                row = std::make_unique<FxSlot> (model.parameters, model.slotEditing, knobs, b, s);
                 row->setBounds (0, 0, 284, 92);
                 row->refresh();
             }
@@ -200,12 +201,12 @@ TEST_F (FxSlotTest, TypesOutsideTheTableShowEmptyRows)
 {
     for (int bad : { 18, -3, 255 })
     {
-        processor.bands[1].slots[1].setType (bad);
+        ProcessorTestSeam::bands (processor)[1].slots[1].setType (bad);
         row (1, 1).refresh();
         EXPECT_EQ (row (1, 1).module, nullptr) << bad;
         EXPECT_TRUE (slots::fxName (bad).isEmpty());
     }
-    processor.bands[1].slots[1].setType (0);
+    ProcessorTestSeam::bands (processor)[1].slots[1].setType (0);
 }
 
 TEST_F (FxSlotTest, RemoveEmptiesTheSlotAndKeepsItsValues)
