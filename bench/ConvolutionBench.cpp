@@ -147,16 +147,16 @@ void processor (benchmark::State& state)
         int k = 0;
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                p.setFxType (b, s, mix[k++]);
+                p.slotEditing().setFxType (b, s, mix[k++]);
         convolutions = { { 0, 0 } };
         const char* targets[] = { "xoverLM", "wfMix0_1", "rvMix0_2", "chMix0_3", "dlyMix1_1", "volume" };
         for (int i = 0; i < 6; ++i)
-            p.toggleAssignment (targets[i], i + 1);
+            p.modulation().toggleAssignment (targets[i], i + 1);
     }
     for (auto [b, s] : convolutions)
     {
-        p.setFxType (b, s, fxConvolution);
-        p.loadConvIR (b, s, longest, 10.0f, false);
+        p.slotEditing().setFxType (b, s, fxConvolution);
+        p.slotEditing().loadConvIR (b, s, longest, 10.0f, false);
     }
     settle (p, block, convolutions);
     std::uint64_t lateBefore = 0;

@@ -28,7 +28,7 @@ struct FilledEditor
         processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                processor.setFxType (b, s, filled[b][s]);
+                processor.slotEditing().setFxType (b, s, filled[b][s]);
         // The random pattern is the one whose preview repaints on its timer.
         if (randomStutter)
             if (auto* p = processor.parameters().getParameter (MultibandFXProcessor::fxParamId ("stuPattern", 0, 3)))

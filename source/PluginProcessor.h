@@ -70,6 +70,36 @@ public:
     // Any thread the host chooses.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Any thread that sets a listened parameter: only raises a request.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static juce::String fxParamId (const char* prefix, int band, int slot);
+    static juce::String volumeText (float value, int maximumStringLength);
+
+    // The one modulation rule, shared with the editor's knob display: a position taken
+    // linearly across the range, moved by the LFO, clamped to 0..1.
+    static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
+
+    //==============================================================================
+    // The slices the editor's components take, each with only what its users need.
+    juce::AudioProcessorValueTreeState& parameters() noexcept { return apvts; }
+    SlotEditing& slotEditing() noexcept { return slotSlice; }
+    ModulationView& modulation() noexcept { return modulationSlice; }
+    ScopeFeed& scopeFeed() noexcept { return scopeSlice; }
+    StateAccess& stateAccess() noexcept { return stateSlice; }
+    const juce::AudioProcessorValueTreeState& parameters() const noexcept { return apvts; }
+    const SlotEditing& slotEditing() const noexcept { return slotSlice; }
+    const ModulationView& modulation() const noexcept { return modulationSlice; }
+    const ScopeFeed& scopeFeed() const noexcept { return scopeSlice; }
+    const StateAccess& stateAccess() const noexcept { return stateSlice; }
+
+private:
+    friend struct ProcessorTestSeam;
+
     // The restore itself: false when the document was refused, and then nothing changed.
     bool restoreState (const void* data, int sizeInBytes);
 
@@ -81,15 +111,6 @@ public:
     // thread never meets a half-written tree. A void value removes the property.
     juce::var getStateProperty (const juce::Identifier& name) const;
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
-
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
-    // Any thread that sets a listened parameter: only raises a request.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-    static juce::String fxParamId (const char* prefix, int band, int slot);
-    static juce::String volumeText (float value, int maximumStringLength);
 
     // Slot edits. Message thread, or a host's thread for a restore; each builds what it needs
     // first and holds the processor lock only to swap it in, so that no host block meets the lock
@@ -120,31 +141,11 @@ public:
     std::map<juce::String, int> getAssignments() const;
     void setAssignments (std::map<juce::String, int> newAssignments);
 
-    // The one modulation rule, shared with the editor's knob display: a position taken
-    // linearly across the range, moved by the LFO, clamped to 0..1.
-    static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
-
-
-    //==============================================================================
-    // The slices the editor's components take, each with only what its users need.
-    juce::AudioProcessorValueTreeState& parameters() noexcept { return apvts; }
-    SlotEditing& slotEditing() noexcept { return slotSlice; }
-    ModulationView& modulation() noexcept { return modulationSlice; }
-    ScopeFeed& scopeFeed() noexcept { return scopeSlice; }
-    StateAccess& stateAccess() noexcept { return stateSlice; }
-    const juce::AudioProcessorValueTreeState& parameters() const noexcept { return apvts; }
-    const SlotEditing& slotEditing() const noexcept { return slotSlice; }
-    const ModulationView& modulation() const noexcept { return modulationSlice; }
-    const ScopeFeed& scopeFeed() const noexcept { return scopeSlice; }
-    const StateAccess& stateAccess() const noexcept { return stateSlice; }
-
-private:
-    friend struct ProcessorTestSeam;
-
     // Host blocks that found the processor lock taken for longer than they may wait.
     std::atomic<int> silencedBlocks { 0 };
     // Raised by every document setStateInformation takes, so that views can follow host restores.
     std::atomic<int> restoreCount { 0 };
+
     //==============================================================================
     struct GlobalRefs
     {

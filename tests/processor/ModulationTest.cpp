@@ -19,20 +19,20 @@ TEST (Modulation, ToggleAttachesMovesAndDetaches)
 {
     MultibandFXProcessor p;
     const juce::String id = "wfGain0_1";
-    p.toggleAssignment (id, 3);
-    EXPECT_EQ (p.getAssignments().at (id), 3);
-    p.toggleAssignment (id, 5);
-    EXPECT_EQ (p.getAssignments().at (id), 5);
-    p.toggleAssignment (id, 5);
-    EXPECT_EQ (p.getAssignments().count (id), 0u);
+    p.modulation().toggleAssignment (id, 3);
+    EXPECT_EQ (p.modulation().getAssignments().at (id), 3);
+    p.modulation().toggleAssignment (id, 5);
+    EXPECT_EQ (p.modulation().getAssignments().at (id), 5);
+    p.modulation().toggleAssignment (id, 5);
+    EXPECT_EQ (p.modulation().getAssignments().count (id), 0u);
     EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 0);
 
-    p.toggleAssignment ("notAParameter", 2);
-    EXPECT_TRUE (p.getAssignments().empty());
+    p.modulation().toggleAssignment ("notAParameter", 2);
+    EXPECT_TRUE (p.modulation().getAssignments().empty());
 
-    p.toggleAssignment ("xoverLM", 2);
+    p.modulation().toggleAssignment ("xoverLM", 2);
     EXPECT_EQ (p.modulation().xoverLfoLM(), 2);
-    p.toggleAssignment ("xoverLM", 2);
+    p.modulation().toggleAssignment ("xoverLM", 2);
     EXPECT_EQ (p.modulation().xoverLfoLM(), 0);
 }
 
@@ -52,7 +52,7 @@ TEST (Modulation, ModulatedValueIsLinearInTheRangeWhateverTheSkew)
     {
         setParam (*p, c.id, c.value);
         ProcessorTestSeam::cacheParamPointers (*p);
-        p->setAssignments ({ { c.id, c.lfo + 1 } });
+        p->modulation().setAssignments ({ { c.id, c.lfo + 1 } });
         setLfo (*p, c.lfo, c.out, c.depth);
         EXPECT_NEAR (ProcessorTestSeam::mv (*p, p->parameters().getRawParameterValue (c.id)), c.expected, 1.0e-4f) << c.id;
         setLfo (*p, c.lfo, 0.0f, 0.0f);
@@ -84,9 +84,9 @@ TEST (Modulation, OnlyTheFirst128AttachmentsModulateButAllAreKept)
                 if (many.size() < 129)
                     many[MultibandFXProcessor::fxParamId (row.prefix, b, s)] = 1;
     ASSERT_EQ (many.size(), 129u);
-    p.setAssignments (many);
+    p.modulation().setAssignments (many);
     EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 128);
-    EXPECT_EQ (p.getAssignments().size(), 129u);
+    EXPECT_EQ (p.modulation().getAssignments().size(), 129u);
     const auto* last = p.parameters().getRawParameterValue (many.rbegin()->first);
     for (int i = 0; i < ProcessorTestSeam::numMods (p).load(); ++i)
         EXPECT_NE (ProcessorTestSeam::mods (p)[i].param, last);
@@ -95,10 +95,10 @@ TEST (Modulation, OnlyTheFirst128AttachmentsModulateButAllAreKept)
 TEST (Modulation, ClearSlotAssignmentsKeepsOtherSlotsAndGlobals)
 {
     MultibandFXProcessor p;
-    p.setAssignments ({ { "wfGain1_2", 1 }, { "dblPan1_2v0", 2 }, { "wfGain1_3", 3 }, { "bandLevel1", 4 },
+    p.modulation().setAssignments ({ { "wfGain1_2", 1 }, { "dblPan1_2v0", 2 }, { "wfGain1_3", 3 }, { "bandLevel1", 4 },
                         { "lfoRate1", 5 }, { "xoverLM", 6 }, { "volume", 1 } });
-    p.clearSlotAssignments (1, 2);
-    const auto left = p.getAssignments();
+    p.modulation().clearSlotAssignments (1, 2);
+    const auto left = p.modulation().getAssignments();
     EXPECT_EQ (left.size(), 5u);
     EXPECT_EQ (left.count ("wfGain1_2"), 0u);
     EXPECT_EQ (left.count ("dblPan1_2v0"), 0u);
@@ -115,7 +115,7 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     std::thread clearing ([&] {
         while (running.load())
         {
-            p.clearLfoAssignments (1);
+            p.modulation().clearLfoAssignments (1);
             ++clears;
         }
     });
@@ -127,9 +127,9 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     for (int i = 0; clears.load() < 50000 && i < 20000000; ++i)
     {
         const juce::String restored = i % 2 == 0 ? "wfGain1_2" : "bandLevel1";
-        p.setAssignments ({ { restored, 2 }, { "volume", 1 } });
+        p.modulation().setAssignments ({ { restored, 2 }, { "volume", 1 } });
         last = restored;
-        const auto now = p.getAssignments();
+        const auto now = p.modulation().getAssignments();
         undone += now.count (restored) == 1 && now.size() <= 2 ? 0 : 1;
     }
     running = false;
@@ -137,8 +137,8 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     EXPECT_EQ (undone, 0);
 
     const std::map<juce::String, int> expected { { last, 2 } };
-    p.clearLfoAssignments (1);
-    EXPECT_EQ (p.getAssignments(), expected);
+    p.modulation().clearLfoAssignments (1);
+    EXPECT_EQ (p.modulation().getAssignments(), expected);
 }
 
 TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)
@@ -167,7 +167,7 @@ TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)
         std::map<juce::String, int> a;
         if (c.lfoLM) a["xoverLM"] = c.lfoLM;
         if (c.lfoMH) a["xoverMH"] = c.lfoMH;
-        p->setAssignments (a);
+        p->modulation().setAssignments (a);
         ProcessorTestSeam::lfos (*p).lfoOut = { c.outLM, c.outMH, 0, 0, 0, 0 };
         ProcessorTestSeam::lfos (*p).lfoDepth = { 1, 1, 0, 0, 0, 0 };
         ProcessorTestSeam::updateCrossoverTargets (*p);

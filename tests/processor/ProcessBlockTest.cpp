@@ -174,12 +174,12 @@ TEST (ProcessBlock, HostBlockSizeDoesNotChangeTheOutput)
     const auto inR = noise (20000, 0.3f, 8);
 
     const auto configure = [] (MultibandFXProcessor& p) {
-        p.setFxType (1, 0, fxDelay);
+        p.slotEditing().setFxType (1, 0, fxDelay);
         setParam (p, "dlyMix1_0", 5.0f);
         setParam (p, "dlyFb1_0", 4.0f);
-        p.setFxType (0, 1, fxSaturation);
+        p.slotEditing().setFxType (0, 1, fxSaturation);
         setParam (p, "satDrive0_1", 6.0f);
-        p.setFxType (2, 2, fxPhaser);
+        p.slotEditing().setFxType (2, 2, fxPhaser);
     };
 
     auto reference = makePrepared (sr, 4096);
@@ -264,9 +264,9 @@ TEST (ProcessBlock, RecoversFromNonFiniteInputAndParameters)
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto p = makePrepared (sr);
-        p->setFxType (0, 0, fxReverb);
+        p->slotEditing().setFxType (0, 0, fxReverb);
         setParam (*p, "rvMix0_0", 5.0f);
-        p->setFxType (1, 0, fxDelay);
+        p->slotEditing().setFxType (1, 0, fxDelay);
         setParam (*p, "dlyMix1_0", 5.0f);
 
         auto in = sine (440.0f, (float) sr, 4096, 0.3f);
@@ -328,10 +328,10 @@ TEST (ProcessBlock, NothingAllocatesOnTheAudioThread)
         auto p = makePrepared (sr, 512);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 5; ++s)
-                p->setFxType (b, s, type);
+                p->slotEditing().setFxType (b, s, type);
         for (int lfo = 1; lfo <= 6; ++lfo)
-            p->toggleAssignment (lfo == 1 ? juce::String ("xoverLM") : MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 5), lfo);
-        p->toggleAssignment ("volume", 2);
+            p->modulation().toggleAssignment (lfo == 1 ? juce::String ("xoverLM") : MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 5), lfo);
+        p->modulation().toggleAssignment ("volume", 2);
 
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -356,15 +356,15 @@ TEST (ProcessBlock, UnpreparedOrOversizedBlocksStayInsideTheBuffers)
     {
         MultibandFXProcessor p;   // never prepared
         for (int b = 0; b < 3; ++b)
-            p.setFxType (b, 0, fxDelay);
+            p.slotEditing().setFxType (b, 0, fxDelay);
         const auto out = render (p, sine (440.0f, 44100.0f, 300, 0.2f), 300);
         for (float s : out.left)
             ASSERT_TRUE (std::isfinite (s));
     }
     {
         auto p = makePrepared (sr, 256);
-        p->setFxType (0, 0, fxReverb);
-        p->setFxType (2, 4, fxConvolution);
+        p->slotEditing().setFxType (0, 0, fxReverb);
+        p->slotEditing().setFxType (2, 4, fxConvolution);
         const auto out = render (*p, noise (3 * 8192, 0.2f), 8192);   // far above the prepared size
         for (float s : out.left)
             ASSERT_TRUE (std::isfinite (s));

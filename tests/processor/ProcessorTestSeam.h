@@ -40,6 +40,8 @@ struct ProcessorTestSeam
     static auto& scopeRate (P& p) noexcept { return p.scopeRate; }
 
     static void cacheParamPointers (P& p) { p.cacheParamPointers(); }
+    // What the processor's timer does: loads the responses asked for.
+    static void serviceResponseRequests (P& p) { p.serviceResponseRequests(); }
     static ProcessorParams readParams (const P& p) noexcept { return p.readParams(); }
     static void updateCrossoverTargets (P& p) noexcept { p.updateCrossoverTargets(); }
     template <typename... Args>

@@ -102,11 +102,11 @@ TEST (Snapshot, EveryConversionOfTheTable)
     };
 
     auto p = makePrepared();
-    p->setFxType (1, 3, fxDelay);
+    p->slotEditing().setFxType (1, 3, fxDelay);
     const auto untouched = ProcessorTestSeam::readParams (*p)[1].fx[3];
     for (const auto& c : cases)
     {
-        p->setFxType (2, 3, holder (c.prefix));
+        p->slotEditing().setFxType (2, 3, holder (c.prefix));
         const auto id = MultibandFXProcessor::fxParamId (c.prefix, 2, 3);
         auto* param = p->parameters().getParameter (id);
         setParam (*p, id, c.value);
@@ -127,8 +127,8 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
     setParam (*p, "dblGain0_4v3", 6.0f);
     setParam (*p, "dblDet0_4v1", 2.0f);
     setParam (*p, "harmMode1_1", 6.49f);
-    p->setFxType (1, 1, fxHarmonizer);
-    p->setFxType (0, 4, fxDoubler);
+    p->slotEditing().setFxType (1, 1, fxHarmonizer);
+    p->slotEditing().setFxType (0, 4, fxDoubler);
     ProcessorTestSeam::cacheParamPointers (*p);
 
     const auto s = ProcessorTestSeam::readParams (*p);
@@ -152,10 +152,10 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
 TEST (Snapshot, AttachedMixStaysInItsRangeBeforeConversion)
 {
     auto p = makePrepared();
-    p->setFxType (0, 0, fxWavefolder);
+    p->slotEditing().setFxType (0, 0, fxWavefolder);
     setParam (*p, "wfMix0_0", 8.0f);
     ProcessorTestSeam::cacheParamPointers (*p);
-    p->setAssignments ({ { "wfMix0_0", 1 } });
+    p->modulation().setAssignments ({ { "wfMix0_0", 1 } });
     ProcessorTestSeam::lfos (*p).lfoOut[0] = 1.0f;
     ProcessorTestSeam::lfos (*p).lfoDepth[0] = 1.0f;
     EXPECT_FLOAT_EQ (ProcessorTestSeam::readParams (*p)[0].fx[0].wfMix, 1.0f);

@@ -49,7 +49,7 @@ void configure (MultibandFXProcessor& p)
     const int types[3][4] = { { 1, 2, 3, 4 }, { 5, 7, 16, 0 }, { 17, 0, 13, 15 } };
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p.setFxType (b, s, types[b][s]);
+            p.slotEditing().setFxType (b, s, types[b][s]);
 
     setParam (p, "volume", -7.5f);
     setParam (p, "wfGain0_0", 3.217f);
@@ -62,7 +62,7 @@ void configure (MultibandFXProcessor& p)
 
     for (const auto& [id, lfo] : std::vector<std::pair<juce::String, int>> {
              { "xoverLM", 2 }, { "wfGain0_0", 1 }, { "dblGain1_1v2", 4 }, { "rvMix0_1", 6 }, { "lfoRate4", 3 }, { "volume", 5 } })
-        p.toggleAssignment (id, lfo);
+        p.modulation().toggleAssignment (id, lfo);
 
     p.modulation().setLfoPage (0, 1);
     p.modulation().setLfoPage (2, 1);
@@ -80,7 +80,7 @@ TEST (StateDocument, RoundTripRestoresEverythingAndWritesTheSameBytes)
     HostListener host (*restored);
     restore (*restored, written);
     EXPECT_EQ (restored->slotEditing().restoreCount(), 1u);
-    EXPECT_TRUE (restored->restoreState (written.data(), (int) written.size()));
+    EXPECT_TRUE (restored->stateAccess().restoreState (written.data(), (int) written.size()));
     EXPECT_EQ (restored->slotEditing().restoreCount(), 1u);   // only the host's restores are counted
 
     EXPECT_EQ (saveText (*restored), written);
@@ -95,7 +95,7 @@ TEST (StateDocument, RoundTripRestoresEverythingAndWritesTheSameBytes)
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
             EXPECT_EQ (typeOf (*restored, b, s), typeOf (*source, b, s));
-    EXPECT_EQ (restored->getAssignments(), source->getAssignments());
+    EXPECT_EQ (restored->modulation().getAssignments(), source->modulation().getAssignments());
     EXPECT_EQ (ProcessorTestSeam::numMods (*restored).load(), 6);
     EXPECT_EQ (restored->modulation().xoverLfoLM(), 2);
     EXPECT_EQ (restored->modulation().lfoPage (0), 1);
@@ -191,7 +191,7 @@ TEST (StateDocument, RefusedDocumentsChangeNothing)
     for (const auto& c : cases)
     {
         const int size = c.size == -2 ? (int) c.bytes.size() : c.size;
-        EXPECT_FALSE (p->restoreState (c.nullData ? nullptr : c.bytes.data(), size)) << c.what;
+        EXPECT_FALSE (p->stateAccess().restoreState (c.nullData ? nullptr : c.bytes.data(), size)) << c.what;
         p->setStateInformation (c.nullData ? nullptr : c.bytes.data(), size);
         EXPECT_EQ (p->slotEditing().restoreCount(), restoresBefore) << c.what;
 
@@ -267,7 +267,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
               EXPECT_EQ (count (saved, "<PARAM "), 1286u);
               EXPECT_EQ (typeOf (p, 1, 0), 4);
               EXPECT_EQ (typeOf (p, 1, 1), 7);   // the second "SLOTS" is not read
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 1 } }));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 1 } }));
               EXPECT_EQ (p.modulation().lfoPage (0), 1);
           } },
         { "lower-case tags",
@@ -277,14 +277,14 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), -3.0f);
               EXPECT_EQ (typeOf (p, 1, 1), 8);
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "xoverLM", 2 } }));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "xoverLM", 2 } }));
               EXPECT_EQ (p.modulation().lfoPage (1), 1);
           } },
         { "bad assign tokens",
           stateDoc ("<LFOS assign=\"xoverLM:2 wfGain0_1:7 a:b:3 lfoRate4:6  :3 3 volume:0 bandLevel1:-2 notAParam:1 wfMix2_0:4x\" pages=\"-1\"/>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (p.getAssignments(),
+              EXPECT_EQ (p.modulation().getAssignments(),
                          (std::map<juce::String, int> { { "xoverLM", 2 }, { "lfoRate4", 6 }, { "wfMix2_0", 4 } }));
               EXPECT_EQ (p.modulation().xoverLfoLM(), 2);
               EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 3);
@@ -299,7 +299,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [longName] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), 0.0f);   // beyond any double: no number
               EXPECT_EQ (typeOf (p, 0, 0), 0);
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 3 } }));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 3 } }));
               EXPECT_EQ (p.parameters().state.getProperty ("presetName").toString(), juce::String (longName));
           } },
         { "many elements naming slots",
@@ -312,7 +312,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), -7.5f);
               EXPECT_FLOAT_EQ (value (p, "lfoUni3"), 1.0f);
-              EXPECT_TRUE (p.getAssignments().empty());
+              EXPECT_TRUE (p.modulation().getAssignments().empty());
               EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 0);
               EXPECT_EQ (p.modulation().lfoPage (0), 0);
               EXPECT_EQ (p.modulation().lfoPage (2), 0);
@@ -321,7 +321,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           stateDoc ("<LFOS assign=\"volume:2\" pages=\"1\">" + repeat ("<x>", 6) + repeat ("</x>", 6) + "</LFOS>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 2 } }));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 2 } }));
           } },
         { "exactly 4 MiB", real + std::string (4 * 1024 * 1024 - real.size(), ' '), -2,
           [real] (MultibandFXProcessor&, const std::string& saved) { EXPECT_EQ (saved, real); } },
@@ -434,25 +434,25 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
 {
     // Slot 4 = reverb, slots 0 and 1 taken, slot 2 free: the reverb lands in slot 2.
     auto source = makePrepared();
-    source->setFxType (1, 0, 1);
-    source->setFxType (1, 1, 3);
-    source->setFxType (1, 4, 2);
+    source->slotEditing().setFxType (1, 0, 1);
+    source->slotEditing().setFxType (1, 1, 3);
+    source->slotEditing().setFxType (1, 4, 2);
     setParam (*source, "rvMix1_4", 7.0f);
     setParam (*source, "rvLen1_4", 3.0f);
     setParam (*source, "wfGain1_2", 4.0f);
-    source->toggleAssignment ("rvMix1_4", 3);
-    source->toggleAssignment ("wfGain1_0", 2);
+    source->modulation().toggleAssignment ("rvMix1_4", 3);
+    source->modulation().toggleAssignment ("wfGain1_0", 2);
     const auto moved = saveText (*source);
 
     auto p = makePrepared();
-    p->toggleAssignment ("rvLen1_2", 5);   // before the restore: gone afterwards
+    p->modulation().toggleAssignment ("rvLen1_2", 5);   // before the restore: gone afterwards
     restore (*p, moved);
     EXPECT_EQ (typeOf (*p, 1, 2), 2);
     EXPECT_EQ (typeOf (*p, 1, 4), 0);
     EXPECT_FLOAT_EQ (value (*p, "rvMix1_2"), 7.0f);
     EXPECT_FLOAT_EQ (value (*p, "rvLen1_2"), 3.0f);
     EXPECT_FLOAT_EQ (value (*p, "wfGain1_4"), 4.0f);
-    EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "rvMix1_2", 3 }, { "wfGain1_0", 2 } }));
+    EXPECT_EQ (p->modulation().getAssignments(), (std::map<juce::String, int> { { "rvMix1_2", 3 }, { "wfGain1_0", 2 } }));
     EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 2);
     EXPECT_EQ (ProcessorTestSeam::mods (*p)[0].param, p->parameters().getRawParameterValue ("rvMix1_2"));
     expectValidAndAudible (*p, "moved");
@@ -460,10 +460,10 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
     // All five slots taken: slot 4 is emptied and its attachments go; its values stay.
     auto full = makePrepared();
     for (int s = 0; s < 5; ++s)
-        full->setFxType (1, s, 5 + s);
+        full->slotEditing().setFxType (1, s, 5 + s);
     setParam (*full, "dlyMix1_4", 6.0f);
-    full->toggleAssignment ("dlyMix1_4", 1);
-    full->toggleAssignment ("dlyMix1_3", 2);
+    full->modulation().toggleAssignment ("dlyMix1_4", 1);
+    full->modulation().toggleAssignment ("dlyMix1_3", 2);
     const auto crowded = saveText (*full);
 
     auto q = makePrepared();
@@ -472,7 +472,7 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
         EXPECT_EQ (typeOf (*q, 1, s), 5 + s);
     EXPECT_EQ (typeOf (*q, 1, 4), 0);
     EXPECT_FLOAT_EQ (value (*q, "dlyMix1_4"), 6.0f);
-    EXPECT_EQ (q->getAssignments(), (std::map<juce::String, int> { { "dlyMix1_3", 2 } }));
+    EXPECT_EQ (q->modulation().getAssignments(), (std::map<juce::String, int> { { "dlyMix1_3", 2 } }));
     expectValidAndAudible (*q, "crowded");
 }
 
@@ -496,7 +496,7 @@ TEST (StateDocument, SavingOnAHostThreadWhileTheMessageThreadEdits)
 
     for (int i = 0; i < 300; ++i)
     {
-        p->toggleAssignment ("wfMix" + juce::String (i % 3) + "_" + juce::String (i % 5), 1 + i % 6);
+        p->modulation().toggleAssignment ("wfMix" + juce::String (i % 3) + "_" + juce::String (i % 5), 1 + i % 6);
         if (i % 50 == 0)
             restore (*p, doc);
     }
@@ -511,8 +511,8 @@ TEST (StateDocument, SavingOnAHostThreadWhileTheMessageThreadEdits)
 TEST (StateDocument, RestoreAndSwapLoadTheResponsesTheirSlotsName)
 {
     auto source = makePrepared();
-    source->setFxType (0, 1, fxConvolution);
-    source->setFxType (2, 4, fxConvolution);   // moves to slot 0 of band 2 on restore
+    source->slotEditing().setFxType (0, 1, fxConvolution);
+    source->slotEditing().setFxType (2, 4, fxConvolution);   // moves to slot 0 of band 2 on restore
     setParam (*source, "convIR0_1", 3.0f);
     setParam (*source, "convRev0_1", 1.0f);
     setParam (*source, "convIR2_4", 6.0f);
@@ -530,7 +530,7 @@ TEST (StateDocument, RestoreAndSwapLoadTheResponsesTheirSlotsName)
     EXPECT_NEAR (conv20.loadedDecay, 4.0f, 1.0e-3f);
 
     // A swap takes the response along with the "convIR" value.
-    p->swapFxSlots (0, 1, 1, 3);
+    p->slotEditing().swapFxSlots (0, 1, 1, 3);
     EXPECT_EQ (p->slotEditing().fxType (1, 3), fxConvolution);
     EXPECT_EQ (ProcessorTestSeam::bands (*p)[1].slots[3].conv.loadedIndex, 3);
     EXPECT_TRUE (ProcessorTestSeam::bands (*p)[1].slots[3].conv.loadedReverse);

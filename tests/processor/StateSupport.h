@@ -71,7 +71,7 @@ inline void expectValidAndAudible (MultibandFXProcessor& p, const std::string& w
             << what << ": " << ranged->getParameterID() << " = " << v;
     }
 
-    for (const auto& [id, lfo] : p.getAssignments())
+    for (const auto& [id, lfo] : p.modulation().getAssignments())
     {
         EXPECT_NE (p.parameters().getParameter (id), nullptr) << what << ": " << id;
         EXPECT_TRUE (lfo >= 1 && lfo <= 6) << what << ": " << id;

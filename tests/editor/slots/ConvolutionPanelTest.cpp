@@ -46,8 +46,8 @@ class ConvolutionPanelTest : public SlotTest
 protected:
     ConvolutionPanelTest()
     {
-        processor.setFxType (0, 1, fxConvolution);
-        processor.setFxType (2, 0, fxConvolution);
+        processor.slotEditing().setFxType (0, 1, fxConvolution);
+        processor.slotEditing().setFxType (2, 0, fxConvolution);
         for (auto* r : { &a, &b })
         {
             r->setBounds (0, 0, 284, 92);
@@ -314,7 +314,7 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
 
     {
         FxSlot r { model.parameters, model.slotEditing, knobs, 1, 1 };
-        processor.setFxType (1, 1, fxConvolution);
+        processor.slotEditing().setFxType (1, 1, fxConvolution);
         r.refresh();
         const auto& box = r.module->choiceBox;
         ASSERT_EQ (box.getNumItems(), 69);

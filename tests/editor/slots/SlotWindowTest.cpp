@@ -92,9 +92,9 @@ protected:
 
     void placeReverb (int b, int s)
     {
-        processor.setFxType (b, s, fxReverb);
+        processor.slotEditing().setFxType (b, s, fxReverb);
         set (id ("rvLen", b, s), 6.5f);
-        processor.toggleAssignment (id ("rvMix", b, s), 5);
+        processor.modulation().toggleAssignment (id ("rvMix", b, s), 5);
         row (b, s).refresh();
         pump (50);
     }
@@ -106,7 +106,7 @@ protected:
         EXPECT_EQ (row (0, 1).module, nullptr);
         ASSERT_NE (row (b, s).module, nullptr);
         EXPECT_NEAR (row (b, s).module->knob1.slider.getValue(), 6.5, 1e-4);
-        const auto map = processor.getAssignments();
+        const auto map = processor.modulation().getAssignments();
         EXPECT_EQ (map.count (id ("rvMix", b, s)) ? map.at (id ("rvMix", b, s)) : 0, 5);
     }
 

@@ -295,7 +295,7 @@ TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
         d.mouseDown (at (d, x));
         d.mouseDrag (at (d, x + 60.0f));
         d.mouseUp (at (d, x + 60.0f));
-        const auto map = processor->getAssignments();
+        const auto map = processor->modulation().getAssignments();
         EXPECT_EQ (map.count ("xoverLM") > 0 && map.at ("xoverLM") == 2, step.lm);
         EXPECT_EQ (map.count ("xoverMH") > 0 && map.at ("xoverMH") == 2, step.mh);
     }
@@ -344,7 +344,7 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
     setHz ("xoverMH", 3000.0f);
 
     // LFO 1 moves the low/mid crossover: its handle sits at the live frequency in the LFO's colour.
-    processor->toggleAssignment ("xoverLM", 1);
+    processor->modulation().toggleAssignment ("xoverLM", 1);
     ASSERT_EQ (processor->modulation().xoverLfoLM(), 1);
     ProcessorTestSeam::xoverLiveLM (*processor).store (1000.0f);
     EqDisplayProbe::tick (d);
