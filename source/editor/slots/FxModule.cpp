@@ -4,7 +4,6 @@
 
 #include "FxMenu.h"
 #include "FxNames.h"
-#include "FxSlot.h"
 #include "IrFileChooser.h"
 #include "Tooltips.h"
 #include "dsp/FxParams.h"
@@ -73,10 +72,10 @@ FxModule::FxModule (ParameterAccess parameterAccess, SlotEditing& slotView, Knob
                 // The row's refresh replaces this panel: nothing of it is used afterwards.
                 auto& slotView = safe->slotEditing;
                 const int b = safe->band, s = safe->slot;
-                juce::Component::SafePointer<FxSlot> row (dynamic_cast<FxSlot*> (safe->getParentComponent()));
+                const auto retyped = safe->onRetyped;
                 slotView.setFxType (b, s, picked);
-                if (row != nullptr)
-                    row->refresh();
+                if (retyped)
+                    retyped();
             });
         });
     };
@@ -510,10 +509,6 @@ void FxModule::mouseDrag (const juce::MouseEvent& e)
         return;
 
     dragging = true;
-    auto* row = dynamic_cast<FxSlot*> (getParentComponent());
-    if (row == nullptr)
-        return;
-
-    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
-        container->startDragging (FxSlot::dragDescription (row->band, row->slot), row, juce::ScaledImage(), false, nullptr, nullptr);
+    if (onDragOut)
+        onDragOut();
 }

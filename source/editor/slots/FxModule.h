@@ -42,6 +42,10 @@ public:
     int previewPattern() const;
 
     std::function<void()> onRemove;
+    // Set by the row that shows the panel: after the name menu gave the slot another type (the
+    // row then replaces the panel), and when a drag starts to move the effect elsewhere.
+    std::function<void()> onRetyped;
+    std::function<void()> onDragOut;
     ParameterAccess parameters;
     SlotEditing& slotEditing;
     KnobContext& knobContext;

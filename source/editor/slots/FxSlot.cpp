@@ -85,6 +85,15 @@ void FxSlot::refresh()
                     row->removeEffect (panel.getComponent());
             });
         };
+        next->onRetyped = [row = juce::Component::SafePointer<FxSlot> (this)] {
+            if (row != nullptr)
+                row->refresh();
+        };
+        // The panel lives inside this row, so the row outlives the call.
+        next->onDragOut = [this] {
+            if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+                container->startDragging (dragDescription (band, slot), this, juce::ScaledImage(), false, nullptr, nullptr);
+        };
         addAndMakeVisible (*next);
         next->setBounds (getLocalBounds());
         // The previous panel goes only once the new one has its place.
