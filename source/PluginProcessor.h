@@ -367,7 +367,6 @@ private:
         void loadConvIR (int band, int slot, int index, float decay, bool reverse) override { p.loadConvIR (band, slot, index, decay, reverse); }
         void loadConvIRFromParams (int band, int slot) override { p.loadConvIRFromParams (band, slot); }
         bool loadUserIR (int band, int slot, const juce::File& file) override;
-        double sampleRate() const noexcept override { return p.sampleRate; }
         std::uint32_t restoreCount() const noexcept override { return (std::uint32_t) p.restoreCount.load (std::memory_order_acquire); }
         MultibandFXProcessor& p;
     };

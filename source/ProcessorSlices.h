@@ -33,7 +33,6 @@ public:
     // A user-picked WAV file, whole and forwards; false (the slot keeps its response) when it
     // is no file or the loader refused it.
     virtual bool loadUserIR (int band, int slot, const juce::File& file) = 0;
-    virtual double sampleRate() const noexcept = 0;
     // Raised by every state document the host restores (setStateInformation), which may retype
     // every slot: views of the slots follow it. Any thread.
     virtual std::uint32_t restoreCount() const noexcept = 0;

@@ -23,9 +23,8 @@ struct ProcessorTestSeam
     static auto& mods (P& p) noexcept { return p.mods; }
     static auto& numMods (P& p) noexcept { return p.numMods; }
 
-    // The crossovers as the audio thread last played them.
+    // The low crossover as the audio thread publishes it for the display.
     static auto& xoverLiveLM (P& p) noexcept { return p.xoverLiveLM; }
-    static auto& xoverLiveMH (P& p) noexcept { return p.xoverLiveMH; }
     static auto& appliedSlopeLM (P& p) noexcept { return p.appliedSlopeLM; }
     static auto& xoverRetarget (P& p) noexcept { return p.xoverRetarget; }
     static auto& sampleRate (P& p) noexcept { return p.sampleRate; }
