@@ -33,7 +33,8 @@ void MultibandFXEditor::refreshKnobs()
             if (auto* param = model.parameters.getParameter (knob->paramId))
             {
                 if (played.count (knob->paramId) > 0)
-                    pos = lfobox::modulatedKnobPosition (*param, param->getValue(), model.modulation.lfoValue (lfo - 1), model.modulation.lfoDepth (lfo - 1));
+                    pos = lfobox::modulatedKnobPosition (*param, param->getValue(), model.modulation.lfoValue (lfo - 1),
+                                                         model.modulation.lfoDepth (lfo - 1));
                 else // stored but not played: the arc ends where the knob stands
                     pos = (float) knob->slider.valueToProportionOfLength (knob->slider.getValue());
             }

@@ -110,7 +110,8 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     knobContext.refresh = [this] { refreshKnobs(); };
     const char* bandNames[] = { "lows", "mids", "highs" };
     for (int b = 0; b < 3; ++b)
-        bands[(size_t) b] = std::make_unique<BandChannel> (model.parameters, model.slotEditing, model.modulation, knobContext, theme, b, bandNames[b]);
+        bands[(size_t) b] = std::make_unique<BandChannel> (model.parameters, model.slotEditing, model.modulation, knobContext,
+                                                           theme, b, bandNames[b]);
 
     levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
         model.parameters.apvts(), "volume", levelKnob.slider);

@@ -8,8 +8,10 @@
 #include "editor/EditorFont.h"
 #include "ui_kit/Riso.h"
 
-BandChannel::BandChannel (ParameterAccess parameterAccess, SlotEditing& slotView, ModulationView& modulationView, KnobContext& context, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
-    : parameters (parameterAccess), slotEditing (slotView), modulation (modulationView), knobContext (context), band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
+BandChannel::BandChannel (ParameterAccess parameterAccess, SlotEditing& slotView, ModulationView& modulationView,
+                          KnobContext& context, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
+    : parameters (parameterAccess), slotEditing (slotView), modulation (modulationView), knobContext (context),
+      band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
       lfoA (parameterAccess, modulationView, context, theme, band), lfoB (parameterAccess, modulationView, context, theme, band + 3)
 {
     auto& tree = parameters.apvts();

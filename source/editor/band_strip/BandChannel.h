@@ -21,7 +21,8 @@ class BandChannel : public juce::Component
 public:
     static constexpr int shownSlots = 4;   // the processor's fifth slot has no row
 
-    BandChannel (ParameterAccess parameters, SlotEditing& slotEditing, ModulationView& modulation, KnobContext& knobs, vantle::ui::Theme& theme, int band, juce::String name);
+    BandChannel (ParameterAccess parameters, SlotEditing& slotEditing, ModulationView& modulation, KnobContext& knobs,
+                 vantle::ui::Theme& theme, int band, juce::String name);
     ~BandChannel() override;
 
     void paint (juce::Graphics&) override;

@@ -17,8 +17,10 @@ constexpr int previewPoints = 97;
 float previewX0 (int w) { return (float) w - 110.5f; }
 } // namespace
 
-LfoModule::LfoModule (ParameterAccess parameterAccess, ModulationView& modulationView, KnobContext& context, vantle::ui::Theme& theme, int lfoIndex)
-    : parameters (parameterAccess), modulation (modulationView), knobContext (context), lfo (juce::jlimit (0, 5, lfoIndex)), band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
+LfoModule::LfoModule (ParameterAccess parameterAccess, ModulationView& modulationView, KnobContext& context,
+                      vantle::ui::Theme& theme, int lfoIndex)
+    : parameters (parameterAccess), modulation (modulationView), knobContext (context), lfo (juce::jlimit (0, 5, lfoIndex)),
+      band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
 {
     pageSwitch.setTooltip (lfobox::tip::page);
     polaritySwitch.setTooltip (lfobox::tip::polarity);

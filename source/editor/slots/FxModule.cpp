@@ -20,7 +20,8 @@ constexpr float controlTextHeight = 8.47f;
 }
 
 FxModule::FxModule (ParameterAccess parameterAccess, SlotEditing& slotView, KnobContext& context, int bandIndex, int slotIndex, int fxType)
-    : parameters (parameterAccess), slotEditing (slotView), knobContext (context), band (bandIndex), slot (slotIndex), type (fxType), spec (slots::panelSpec (fxType))
+    : parameters (parameterAccess), slotEditing (slotView), knobContext (context), band (bandIndex), slot (slotIndex),
+      type (fxType), spec (slots::panelSpec (fxType))
 {
     const auto ks = knobs();
     for (size_t i = 0; i < ks.size(); ++i)

@@ -106,7 +106,8 @@ float EqDisplay::handleFrequency (int handle) const
     const float live = handle == 0 ? modulation.xoverLiveLM() : modulation.xoverLiveMH();
     if (lfo >= 1 && live > 1.0f)
         return live;
-    return handle == 0 ? parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) : parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
+    return handle == 0 ? parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def)
+                       : parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
 }
 
 //==============================================================================
@@ -620,7 +621,8 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     }
 
     const float w = (float) getWidth();
-    const float rawLM = parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def), rawMH = parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
+    const float rawLM = parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def);
+    const float rawMH = parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
     const float xLM = xForFrequency (rawLM, w), xMH = xForFrequency (rawMH, w);
 
     if (std::abs (x - xLM) < kPressRadius)
