@@ -14,6 +14,7 @@
 #include "PluginProcessor.h"
 #include "dsp/ConvolutionEngine.h"
 #include "resources/IrNames.h"
+#include "../tests/processor/ProcessorTestSeam.h"
 
 #include <benchmark/benchmark.h>
 
@@ -120,7 +121,7 @@ void settle (MultibandFXProcessor& p, int block, const std::vector<std::pair<int
     }
     p.setNonRealtime (false);
     for (auto [b, s] : convolutions)
-        p.bands[(size_t) b].slots[s].conv.reset();
+        ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.reset();
 }
 
 // scenario 0: one slot with the longest response; 1: four slots with it; 2: every visible slot
@@ -146,21 +147,21 @@ void processor (benchmark::State& state)
         int k = 0;
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                p.setFxType (b, s, mix[k++]);
+                p.slotEditing().setFxType (b, s, mix[k++]);
         convolutions = { { 0, 0 } };
         const char* targets[] = { "xoverLM", "wfMix0_1", "rvMix0_2", "chMix0_3", "dlyMix1_1", "volume" };
         for (int i = 0; i < 6; ++i)
-            p.toggleAssignment (targets[i], i + 1);
+            p.modulation().toggleAssignment (targets[i], i + 1);
     }
     for (auto [b, s] : convolutions)
     {
-        p.setFxType (b, s, fxConvolution);
-        p.loadConvIR (b, s, longest, 10.0f, false);
+        p.slotEditing().setFxType (b, s, fxConvolution);
+        p.slotEditing().loadConvIR (b, s, longest, 10.0f, false);
     }
     settle (p, block, convolutions);
     std::uint64_t lateBefore = 0;
     for (auto [b, s] : convolutions)
-        lateBefore += p.bands[(size_t) b].slots[s].conv.lateBlocks();
+        lateBefore += ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.lateBlocks();
 
     juce::Random random (1);
     std::vector<float> noise ((size_t) block * 2 * 64);
@@ -180,7 +181,7 @@ void processor (benchmark::State& state)
         });
         std::uint64_t late = 0;
         for (auto [b, s] : convolutions)
-            late += p.bands[(size_t) b].slots[s].conv.lateBlocks();
+            late += ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv.lateBlocks();
         report (state, figures, rate, block, late - lateBefore);
     }
 }

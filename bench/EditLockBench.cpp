@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PluginProcessor.h"
+#include "../tests/processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -76,11 +77,11 @@ void measure (benchmark::State& state, const std::function<void (MultibandFXProc
     p.prepareToPlay (48000.0, 512);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p.setFxType (b, s, 1 + (b * 4 + s) % 15);
-    p.toggleAssignment ("wfMix0_0", 1);
-    p.toggleAssignment ("dlyMix1_1", 2);
+            p.slotEditing().setFxType (b, s, 1 + (b * 4 + s) % 15);
+    p.modulation().toggleAssignment ("wfMix0_0", 1);
+    p.modulation().toggleAssignment ("dlyMix1_1", 2);
 
-    HoldObserver observer (p.lock);
+    HoldObserver observer (ProcessorTestSeam::lock (p));
     observer.take();
     double longest = 0.0, total = 0.0;
     int n = 0;
@@ -97,17 +98,17 @@ void measure (benchmark::State& state, const std::function<void (MultibandFXProc
 
 void setType (benchmark::State& state)
 {
-    measure (state, [] (MultibandFXProcessor& p, int n) { p.setFxType (n % 3, n % 4, 1 + n % 15); });
+    measure (state, [] (MultibandFXProcessor& p, int n) { p.slotEditing().setFxType (n % 3, n % 4, 1 + n % 15); });
 }
 
 void swapSlots (benchmark::State& state)
 {
-    measure (state, [] (MultibandFXProcessor& p, int n) { p.swapFxSlots (n % 3, n % 4, (n + 1) % 3, (n + 2) % 4); });
+    measure (state, [] (MultibandFXProcessor& p, int n) { p.slotEditing().swapFxSlots (n % 3, n % 4, (n + 1) % 3, (n + 2) % 4); });
 }
 
 void resetAll (benchmark::State& state)
 {
-    measure (state, [] (MultibandFXProcessor& p, int) { p.resetAllParams(); });
+    measure (state, [] (MultibandFXProcessor& p, int) { p.stateAccess().resetAllParams(); });
 }
 
 void restore (benchmark::State& state)
@@ -117,7 +118,7 @@ void restore (benchmark::State& state)
         MultibandFXProcessor source;
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                source.setFxType (b, s, 1 + (b * 4 + s + 5) % 15);
+                source.slotEditing().setFxType (b, s, 1 + (b * 4 + s + 5) % 15);
         source.getStateInformation (document);
     }
     measure (state, [&document] (MultibandFXProcessor& p, int) {

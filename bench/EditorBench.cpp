@@ -22,7 +22,7 @@ struct OpenEditor
     OpenEditor()
     {
         processor.prepareToPlay (48000.0, 512);
-        processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
+        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);
         settleSplash();

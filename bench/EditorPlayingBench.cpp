@@ -107,10 +107,10 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     processor.prepareToPlay (rate, blockSize);
-    processor.apvts.state.setProperty ("uiScale", 1.1, nullptr);
+    processor.parameters().state.setProperty ("uiScale", 1.1, nullptr);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            processor.setFxType (b, s, playingFilled[b][s]);
+            processor.slotEditing().setFxType (b, s, playingFilled[b][s]);
 
     std::unique_ptr<MultibandFXEditor> editor (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
     const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
@@ -129,7 +129,7 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
             && std::find (used.begin(), used.end(), panel) == used.end())
         {
             used.push_back (panel);
-            processor.toggleAssignment (knob->paramId, (int) used.size());
+            processor.modulation().toggleAssignment (knob->paramId, (int) used.size());
         }
     }
 

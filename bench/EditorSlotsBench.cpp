@@ -25,13 +25,13 @@ struct FilledEditor
     explicit FilledEditor (bool randomStutter)
     {
         processor.prepareToPlay (48000.0, 512);
-        processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
+        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                processor.setFxType (b, s, filled[b][s]);
+                processor.slotEditing().setFxType (b, s, filled[b][s]);
         // The random pattern is the one whose preview repaints on its timer.
         if (randomStutter)
-            if (auto* p = processor.apvts.getParameter (MultibandFXProcessor::fxParamId ("stuPattern", 0, 3)))
+            if (auto* p = processor.parameters().getParameter (MultibandFXProcessor::fxParamId ("stuPattern", 0, 3)))
                 p->setValueNotifyingHost (1.0f);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);

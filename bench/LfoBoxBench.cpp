@@ -31,11 +31,11 @@ void BM_EditorIdleWhilePlaying (benchmark::State& state)
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     processor.prepareToPlay (rate, blockSize);
-    processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
+    processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
 
     // One knob per band on a shown LFO, the master level on a hidden one.
     for (const auto& [id, lfo] : { std::pair { "bandLevel0", 1 }, { "bandCompThresh1", 2 }, { "bandCompMakeup2", 3 }, { "volume", 4 } })
-        processor.toggleAssignment (id, lfo);
+        processor.modulation().toggleAssignment (id, lfo);
 
     std::unique_ptr<MultibandFXEditor> editor (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
     editor->setSize (892, 735);

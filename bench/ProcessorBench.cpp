@@ -20,11 +20,11 @@ void fillEverySlot (MultibandFXProcessor& p)
     int k = 0;
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            p.setFxType (b, s, mix[k++ % (int) std::size (mix)]);
+            p.slotEditing().setFxType (b, s, mix[k++ % (int) std::size (mix)]);
 
     const char* targets[] = { "xoverLM", "wfMix0_0", "rvMix0_1", "chMix0_2", "dlyMix1_0", "volume" };
     for (int i = 0; i < 6; ++i)
-        p.toggleAssignment (targets[i], i + 1);
+        p.modulation().toggleAssignment (targets[i], i + 1);
 }
 
 void render (benchmark::State& state, bool busy)

@@ -59,7 +59,7 @@ void preparedProcessorHeap (benchmark::State& state)
         for (int b = 0; b < 3; ++b)
             for (int slot = 0; slot < 5; ++slot)
                 if (contents != Contents::empty)
-                    processor->setFxType (b, slot, contents == Contents::allConvolution ? fxConvolution
+                    processor->slotEditing().setFxType (b, slot, contents == Contents::allConvolution ? fxConvolution
                                                                                          : everyEffect[b * 5 + slot]);
         settle();
         const double prepared = heapInUse();

@@ -18,6 +18,7 @@
 #include "editor/MultibandFXEditor.h"
 #include "../tests/editor/spectrum/SpectrumProbes.h"
 #include "../tests/support/WindowManagerAtoms.h"
+#include "../tests/processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -30,7 +31,7 @@ struct OpenDisplay
     OpenDisplay()
     {
         processor.prepareToPlay (48000.0, 512);
-        processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
+        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);
         EqDisplayProbe::hold (editor->eqDisplay);
@@ -39,10 +40,10 @@ struct OpenDisplay
 
     void writeFrame()
     {
-        const auto w = processor.scopeWritten.load();
+        const auto w = processor.scopeFeed().written();
         for (std::uint32_t i = 0; i < 2048; ++i)
-            processor.scopeRing[(w + i) & 4095u] = music.next();
-        processor.scopeWritten.store (w + 2048u);
+            ProcessorTestSeam::scopeRing (processor)[(w + i) & 4095u] = music.next();
+        ProcessorTestSeam::scopeWritten (processor).store (w + 2048u);
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
@@ -100,7 +101,7 @@ void BM_EditorIdleWithAudioInTheRing (benchmark::State& state)
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
     processor.prepareToPlay (rate, blockSize);
-    processor.apvts.state.setProperty ("uiScale", 1.0, nullptr);
+    processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
 
     std::unique_ptr<MultibandFXEditor> editor (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
     editor->setSize (892, 735);

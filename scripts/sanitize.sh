@@ -11,12 +11,12 @@ echo "== sanitizer build and tests"
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_dsp_tests kestrune_plugin_tests kestrune_gui_tests
 "$root/build/asan/tests/kestrune_dsp_tests" --gtest_brief=1
 "$root/build/asan/tests/kestrune_plugin_tests" --gtest_brief=1 \
-  --gtest_filter='StateDocument*:SlotManagement*:SlotBuffers*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
+  --gtest_filter='ProcessorSlices*:StateDocument*:SlotManagement*:SlotBuffers*:ConvolutionEngine*:ConvolutionSlot*:ParameterLayout*:Modulation*:Snapshot*'
 # The knob's inline value editor, closed with its window open, and slot panels removed, moved and
 # replaced from their own clicks, the display's ring reading, and the update check's reading of
 # the feed and its cache, hostile bodies included; needs the X server of the test command.
 "$root/build/asan/tests/kestrune_gui_tests" --gtest_brief=1 \
-  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:EditorModel.*:FxSlotTest.*:SpectrumTaskTest.*:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*:StoreTest.Damaged*:PresetsTest.Damaged*'
+  --gtest_filter='QuibKnobTest.ClosingTheWindowWithTheValueEditorOpen:QuibKnobTest.TypedValues:FxSlotTest.*:SpectrumTaskTest.*:UpdatesTest.NewerVersion*:UpdatesTest.StoredDay*:UpdatesTest.Redirects*:UpdatesTest.CacheAndDay:SettingsFileTest.*:ThemeTest.*:StoreTest.Damaged*:PresetsTest.Damaged*'
 
 # Slot edits, restores, parameter changes and preparation from several threads while audio plays,
 # under ThreadSanitizer: a race in the project's code stops the run.
@@ -24,7 +24,7 @@ echo "== thread sanitizer build and threading tests"
 "$root/scripts/build.sh" "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TSAN=ON \
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build/tsan/tests/kestrune_plugin_tests" --gtest_brief=1 \
-  --gtest_filter='SlotBuffers.RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPlays:SlotBuffers.TypeChangesAllocateNothingOnTheAudioThread:SlotManagement.EditsAndRestoresDuringPlaybackSilenceNoBlock:StateDocument.SavingOnAHostThreadWhileTheMessageThreadEdits:Modulation.ClearingAnLfoNeverUndoesAConcurrentRestore:CrossoverControl.FrequencyChangeFromAnyThreadOnlyRaisesARequest:ConvolutionSlot.SlotEditsWhilePlayingStaySafe:ConvolutionSlot.HostPreparesWhileTheEditorEditsAndLoads:ConvolutionSlot.ProcessingAllocatesNothingWhileResponsesLoadAndPlay:ConvolutionSlot.UserFileLoadsWhileAHostRestores'
+  --gtest_filter='SlotBuffers.RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPlays:SlotBuffers.TypeChangesAllocateNothingOnTheAudioThread:SlotManagement.EditsAndRestoresDuringPlaybackSilenceNoBlock:StateDocument.SavingOnAHostThreadWhileTheMessageThreadEdits:Modulation.ClearingAnLfoNeverUndoesAConcurrentRestore:CrossoverControl.FrequencyChangeFromAnyThreadOnlyRaisesARequest:ConvolutionSlot.SlotEditsWhilePlayingStaySafe:ConvolutionSlot.HostPreparesWhileTheEditorEditsAndLoads:ConvolutionSlot.ProcessingAllocatesNothingWhileResponsesLoadAndPlay:ConvolutionSlot.UserFileLoadsWhileAHostRestores:ProcessorSlices.ScalesWrittenWhileTheHostSavesAndRestores'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   # Target, seed folder, seconds: every reader of outside input, bounded.

@@ -10,6 +10,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include "ParameterTable.h"
+#include "ProcessorSlices.h"
 #include "dsp/CrossoverFilter.h"
 #include "dsp/FxSlotDSP.h"
 #include "dsp/OutputStage.h"
@@ -69,12 +70,38 @@ public:
     // Any thread the host chooses.
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Any thread that sets a listened parameter: only raises a request.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
+    static juce::String fxParamId (const char* prefix, int band, int slot);
+    static juce::String volumeText (float value, int maximumStringLength);
+
+    // The one modulation rule, shared with the editor's knob display: a position taken
+    // linearly across the range, moved by the LFO, clamped to 0..1.
+    static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
+
+    //==============================================================================
+    // The slices the editor's components take, each with only what its users need.
+    juce::AudioProcessorValueTreeState& parameters() noexcept { return apvts; }
+    SlotEditing& slotEditing() noexcept { return slotSlice; }
+    ModulationView& modulation() noexcept { return modulationSlice; }
+    ScopeFeed& scopeFeed() noexcept { return scopeSlice; }
+    StateAccess& stateAccess() noexcept { return stateSlice; }
+    const juce::AudioProcessorValueTreeState& parameters() const noexcept { return apvts; }
+    const SlotEditing& slotEditing() const noexcept { return slotSlice; }
+    const ModulationView& modulation() const noexcept { return modulationSlice; }
+    const ScopeFeed& scopeFeed() const noexcept { return scopeSlice; }
+    const StateAccess& stateAccess() const noexcept { return stateSlice; }
+
+private:
+    friend struct ProcessorTestSeam;
+
     // The restore itself: false when the document was refused, and then nothing changed.
     bool restoreState (const void* data, int sizeInBytes);
-    // Host blocks that found the processor lock taken for longer than they may wait.
-    std::atomic<int> silencedBlocks { 0 };
-    // Raised by every document setStateInformation takes, so that views can follow host restores.
-    std::atomic<int> restoreCount { 0 };
 
     // The state document; without the editor's properties ("uiScale") it is a patch.
     void writeStateDocument (juce::MemoryBlock& destData, bool withEditorProperties);
@@ -85,14 +112,39 @@ public:
     juce::var getStateProperty (const juce::Identifier& name) const;
     void setStateProperty (const juce::Identifier& name, const juce::var& value);
 
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    // Slot edits. Message thread, or a host's thread for a restore; each builds what it needs
+    // first and holds the processor lock only to swap it in, so that no host block meets the lock
+    // taken for long. Each holds slotEditLock throughout.
+    void setFxType (int band, int slot, int type);
+    void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
+    void resetAllParams();
 
-    // Any thread that sets a listened parameter: only raises a request.
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // Message thread: loads catalogue entry index into a slot's convolution, off the audio thread.
+    void loadConvIR (int band, int slot, int index, float decay, bool reverse);
+    // Message thread: loads a user's WAV into a slot's convolution; false when it was refused,
+    // and the slot keeps what it had.
+    bool loadUserIR (int band, int slot, const juce::File& file);
+    // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
+    void loadConvIRFromParams (int band, int slot);
+    // Any thread: asks for the slot's response to be loaded from its parameters on the message
+    // thread, as a change of "convIR" does; the three parameters raise such requests themselves.
+    void requestResponseLoad (int band, int slot) noexcept;
+    // Message thread (the processor's timer calls it): loads the responses asked for, each slot once.
+    void serviceResponseRequests();
 
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-    static juce::String fxParamId (const char* prefix, int band, int slot);
-    static juce::String volumeText (float value, int maximumStringLength);
+    // LFO attachments. Message thread; the map is also read by state saves on any thread.
+    void toggleAssignment (const juce::String& paramId, int lfo);
+    void clearSlotAssignments (int band, int slot);
+    // Detaches LFO 1..6 from everything in one step with the map held, so that a restore on
+    // another thread meanwhile is never undone.
+    void clearLfoAssignments (int lfo);
+    std::map<juce::String, int> getAssignments() const;
+    void setAssignments (std::map<juce::String, int> newAssignments);
+
+    // Host blocks that found the processor lock taken for longer than they may wait.
+    std::atomic<int> silencedBlocks { 0 };
+    // Raised by every document setStateInformation takes, so that views can follow host restores.
+    std::atomic<int> restoreCount { 0 };
 
     //==============================================================================
     struct GlobalRefs
@@ -141,39 +193,7 @@ public:
     ModTable buildMods() const;
     void installMods (const ModTable& table) noexcept;
 
-    // Slot edits. Message thread, or a host's thread for a restore; each builds what it needs
-    // first and holds the processor lock only to swap it in, so that no host block meets the lock
-    // taken for long. Each holds slotEditLock throughout.
-    void setFxType (int band, int slot, int type);
-    void swapFxSlots (int bandA, int slotA, int bandB, int slotB);
-    void resetAllParams();
-
-    // Message thread: loads catalogue entry index into a slot's convolution, off the audio thread.
-    void loadConvIR (int band, int slot, int index, float decay, bool reverse);
-    // Message thread: loads a user's WAV into a slot's convolution; false when it was refused,
-    // and the slot keeps what it had.
-    bool loadUserIR (int band, int slot, const juce::File& file);
-    // Message thread: loads what the slot's "convIR", "convDecay" and "convRev" name.
-    void loadConvIRFromParams (int band, int slot);
-    // Any thread: asks for the slot's response to be loaded from its parameters on the message
-    // thread, as a change of "convIR" does; the three parameters raise such requests themselves.
-    void requestResponseLoad (int band, int slot) noexcept;
-    // Message thread (the processor's timer calls it): loads the responses asked for, each slot once.
-    void serviceResponseRequests();
-
-    // LFO attachments. Message thread; the map is also read by state saves on any thread.
-    void toggleAssignment (const juce::String& paramId, int lfo);
-    void clearSlotAssignments (int band, int slot);
-    // Detaches LFO 1..6 from everything in one step with the map held, so that a restore on
-    // another thread meanwhile is never undone.
-    void clearLfoAssignments (int lfo);
     void rebuildMods();
-    std::map<juce::String, int> getAssignments() const;
-    void setAssignments (std::map<juce::String, int> newAssignments);
-
-    // The one modulation rule, shared with the editor's knob display: a position taken
-    // linearly across the range, moved by the LFO, clamped to 0..1.
-    static float modulatedPosition (float linearPosition, float lfoValue, float depth) noexcept;
 
     float mv (ParamPtr param) const noexcept;
     float mv (const ParamRef& ref, float missing) const noexcept;
@@ -235,13 +255,12 @@ public:
 
     double bpm = 120.0;
 
-    float scopeRing[4096] {};
+    float scopeRing[ScopeFeed::ringSize] {};
     std::atomic<uint32_t> scopeWritten { 0 };
-    uint32_t scopeRead = 0;
     // Written every block, read by the editor's display.
     std::atomic<float> scopeRate { 44100.0f };
 
-private:
+
     // One per "convIR", "convDecay" and "convRev" of every slot: it only marks its bit.
     struct ResponseListener : juce::AudioProcessorValueTreeState::Listener
     {
@@ -340,6 +359,69 @@ private:
     // JUCE keeps the parameter tree's own lock private: the state's properties are changed on the
     // message thread while a host may copy or replace the tree on another.
     juce::CriticalSection statePropertyGuard;
+
+    // The slices, each a view of this processor.
+    struct SlotSlice final : SlotEditing
+    {
+        explicit SlotSlice (MultibandFXProcessor& owner) noexcept : p (owner) {}
+        int fxType (int band, int slot) const noexcept override;
+        void setFxType (int band, int slot, int type) override { p.setFxType (band, slot, type); }
+        void swapFxSlots (int bandA, int slotA, int bandB, int slotB) override { p.swapFxSlots (bandA, slotA, bandB, slotB); }
+        std::uint8_t randomMask (int band, int slot) const noexcept override;
+        void loadConvIR (int band, int slot, int index, float decay, bool reverse) override { p.loadConvIR (band, slot, index, decay, reverse); }
+        void loadConvIRFromParams (int band, int slot) override { p.loadConvIRFromParams (band, slot); }
+        bool loadUserIR (int band, int slot, const juce::File& file) override;
+        std::uint32_t restoreCount() const noexcept override { return (std::uint32_t) p.restoreCount.load (std::memory_order_acquire); }
+        MultibandFXProcessor& p;
+    };
+
+    struct ModulationSlice final : ModulationView
+    {
+        explicit ModulationSlice (MultibandFXProcessor& owner) noexcept : p (owner) {}
+        std::map<juce::String, int> getAssignments() const override { return p.getAssignments(); }
+        void setAssignments (std::map<juce::String, int> newAssignments) override { p.setAssignments (std::move (newAssignments)); }
+        void toggleAssignment (const juce::String& paramId, int lfo) override { p.toggleAssignment (paramId, lfo); }
+        void clearSlotAssignments (int band, int slot) override { p.clearSlotAssignments (band, slot); }
+        void clearLfoAssignments (int lfo) override { p.clearLfoAssignments (lfo); }
+        std::set<juce::String> playedRoutes (const std::map<juce::String, int>& assignments) const override;
+        int lfoPage (int band) const noexcept override;
+        void setLfoPage (int band, int page) noexcept override;
+        float lfoValue (int lfo) const noexcept override;
+        float lfoPhase (int lfo) const noexcept override;
+        float lfoDepth (int lfo) const noexcept override;
+        float xoverLiveLM() const noexcept override { return p.xoverLiveLM.load (std::memory_order_acquire); }
+        float xoverLiveMH() const noexcept override { return p.xoverLiveMH.load (std::memory_order_acquire); }
+        int xoverLfoLM() const noexcept override { return p.xoverLfoLM.load (std::memory_order_acquire); }
+        int xoverLfoMH() const noexcept override { return p.xoverLfoMH.load (std::memory_order_acquire); }
+        MultibandFXProcessor& p;
+    };
+
+    struct ScopeSlice final : ScopeFeed
+    {
+        explicit ScopeSlice (MultibandFXProcessor& owner) noexcept : p (owner) {}
+        const float* ring() const noexcept override { return p.scopeRing; }
+        std::uint32_t written() const noexcept override { return p.scopeWritten.load (std::memory_order_acquire); }
+        float rate() const noexcept override { return p.scopeRate.load (std::memory_order_relaxed); }
+        MultibandFXProcessor& p;
+    };
+
+    struct StateSlice final : StateAccess
+    {
+        explicit StateSlice (MultibandFXProcessor& owner) noexcept : p (owner) {}
+        juce::var getStateProperty (const juce::Identifier& name) const override { return p.getStateProperty (name); }
+        void setStateProperty (const juce::Identifier& name, const juce::var& value) override { p.setStateProperty (name, value); }
+        juce::String getStateDocument() const override;
+        juce::String getPatchDocument() const override;
+        using StateAccess::restoreState;
+        bool restoreState (const void* data, int sizeInBytes) override;
+        void resetAllParams() override { p.resetAllParams(); }
+        MultibandFXProcessor& p;
+    };
+
+    SlotSlice slotSlice { *this };
+    ModulationSlice modulationSlice { *this };
+    ScopeSlice scopeSlice { *this };
+    StateSlice stateSlice { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MultibandFXProcessor)
 };

@@ -10,8 +10,8 @@
 void MultibandFXEditor::refreshKnobs()
 {
     // One reading of the map: a host may restore state on another thread meanwhile.
-    const auto assignments = model.getAssignments();
-    const auto played = model.playedRoutes (assignments);
+    const auto assignments = model.modulation.getAssignments();
+    const auto played = model.modulation.playedRoutes (assignments);
     unsigned lfosInUse = 0;
     for (const auto& [id, lfo] : assignments)
         if (lfo >= 1 && lfo <= 6)
@@ -30,10 +30,11 @@ void MultibandFXEditor::refreshKnobs()
                 lfo = it->second;
 
         if (lfo > 0)
-            if (auto* param = model.getParameter (knob->paramId))
+            if (auto* param = model.parameters.getParameter (knob->paramId))
             {
                 if (played.count (knob->paramId) > 0)
-                    pos = lfobox::modulatedKnobPosition (*param, param->getValue(), model.uiLfoValue (lfo - 1), model.uiLfoDepth (lfo - 1));
+                    pos = lfobox::modulatedKnobPosition (*param, param->getValue(), model.modulation.lfoValue (lfo - 1),
+                                                         model.modulation.lfoDepth (lfo - 1));
                 else // stored but not played: the arc ends where the knob stands
                     pos = (float) knob->slider.valueToProportionOfLength (knob->slider.getValue());
             }
@@ -47,7 +48,7 @@ void MultibandFXEditor::refreshKnobs()
         if (strip == nullptr)
             continue;
 
-        const int page = model.lfoPage (b);
+        const int page = model.modulation.lfoPage (b);
         auto& shown = page == 1 ? strip->lfoB : strip->lfoA;
         if (! shown.isVisible())
         {

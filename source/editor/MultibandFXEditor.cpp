@@ -81,7 +81,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
       model (p),
-      presets (model),
+      presets (model.parameters.apvts(), model.state),
       titleView (theme),
       signatureView (theme),
       updateLink (theme),
@@ -110,10 +110,11 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
     knobContext.refresh = [this] { refreshKnobs(); };
     const char* bandNames[] = { "lows", "mids", "highs" };
     for (int b = 0; b < 3; ++b)
-        bands[(size_t) b] = std::make_unique<BandChannel> (model, knobContext, theme, b, bandNames[b]);
+        bands[(size_t) b] = std::make_unique<BandChannel> (model.parameters, model.slotEditing, model.modulation, knobContext,
+                                                           theme, b, bandNames[b]);
 
     levelAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-        model.apvts(), "volume", levelKnob.slider);
+        model.parameters.apvts(), "volume", levelKnob.slider);
     levelKnob.format = [] (double v) { return levelText (v); };
     levelKnob.paramId = "volume";
     levelKnob.setTip ("output level. above 0 db adds warm drive");
@@ -144,7 +145,7 @@ MultibandFXEditor::MultibandFXEditor (MultibandFXProcessor& p)
 
     // Read before the window rules: setting the limits passes through resized() at the
     // smallest size, which stores its scale for a moment.
-    const float s = scaleFromStored (model.getUiScale());
+    const float s = scaleFromStored (model.state.getUiScale());
 
     // Hides itself again until a newer version is known.
     content.addAndMakeVisible (updateLink);
@@ -205,7 +206,7 @@ void MultibandFXEditor::resized()
     content.setBounds (0, 0, designWidth, designHeight);
     const float s = (float) getWidth() / (float) designWidth;
     content.setTransform (juce::AffineTransform::scale (s));
-    model.setUiScale ((double) s);
+    model.state.setUiScale ((double) s);
     tooltipLook.scale = s;
 
     titleView.setBounds (kTitleBounds);

@@ -92,10 +92,10 @@ public:
     MultibandFXProcessor& processor;
     EditorModel model;
     // The knobs' parameters and registry and the LFO assign mode, this editor's alone.
-    KnobContext knobContext { model };
+    KnobContext knobContext { model.parameters, model.modulation };
     AssignMode& assignMode = knobContext.assignMode;
 
-    EqDisplay eqDisplay { model, assignMode };
+    EqDisplay eqDisplay { model.parameters, model.modulation, model.scope, assignMode };
 
     vantle::ui::Theme theme;
     KestrunePresets presets;

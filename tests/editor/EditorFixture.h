@@ -411,7 +411,7 @@ protected:
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {
-        auto* p = processor->apvts.getParameter (id);
+        auto* p = processor->parameters().getParameter (id);
         EXPECT_NE (p, nullptr) << id;
         return *p;
     }

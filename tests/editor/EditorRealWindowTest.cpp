@@ -17,7 +17,7 @@ protected:
     MultibandFXEditor& show (const juce::var& storedScale)
     {
         if (! storedScale.isVoid())
-            processor->apvts.state.setProperty ("uiScale", storedScale, nullptr);
+            processor->parameters().state.setProperty ("uiScale", storedScale, nullptr);
         auto& ed = openEditor();
         ed.setName ("kestrune-test-window");
         ed.setTopLeftPosition (40, 40);
@@ -90,7 +90,7 @@ TEST_F (EditorRealWindow, VerticalDragMovesTheKnobByDesignPixels)
         screenshot (screenArea(), juce::String ("real-drag ") + row.what);
         editor->removeFromDesktop();
         editor.reset();
-        processor->apvts.state.removeProperty ("uiScale", nullptr);
+        processor->parameters().state.removeProperty ("uiScale", nullptr);
     }
 }
 

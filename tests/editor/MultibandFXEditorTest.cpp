@@ -40,14 +40,14 @@ TEST_F (EditorOpen, SizeFollowsTheStoredScale)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        processor->apvts.state.removeProperty ("uiScale", nullptr);
+        processor->parameters().state.removeProperty ("uiScale", nullptr);
         if (! row.stored.isVoid())
-            processor->apvts.state.setProperty ("uiScale", row.stored, nullptr);
+            processor->parameters().state.setProperty ("uiScale", row.stored, nullptr);
 
         auto& ed = openEditor();
         EXPECT_EQ (ed.getWidth(), row.size.x);
         EXPECT_EQ (ed.getHeight(), row.size.y);
-        EXPECT_DOUBLE_EQ ((double) processor->apvts.state.getProperty ("uiScale"), storedFor (row.size.x));
+        EXPECT_DOUBLE_EQ ((double) processor->parameters().state.getProperty ("uiScale"), storedFor (row.size.x));
         editor.reset();
     }
 }
@@ -84,7 +84,7 @@ TEST_F (EditorResize, ContentScalesWithTheWidthAndKeepsItsDesign)
         const float s = (float) width / 892.0f;
         EXPECT_EQ (ed.content.getBounds(), juce::Rectangle<int> (0, 0, 892, 735));
         EXPECT_EQ (ed.content.getTransform(), juce::AffineTransform::scale (s));
-        EXPECT_DOUBLE_EQ ((double) processor->apvts.state.getProperty ("uiScale"), (double) s);
+        EXPECT_DOUBLE_EQ ((double) processor->parameters().state.getProperty ("uiScale"), (double) s);
         EXPECT_EQ (ed.titleView.getBounds(), title);
         EXPECT_EQ (ed.levelKnob.getBounds(), level);
         EXPECT_EQ (ed.signatureView.getBounds(), signature);
@@ -95,7 +95,7 @@ TEST_F (EditorResize, HostSizesOutsideTheRatioShowTheBackground)
 {
     auto& ed = openEditor();
     ed.setSize (892, 900);
-    EXPECT_DOUBLE_EQ ((double) processor->apvts.state.getProperty ("uiScale"), 1.0);
+    EXPECT_DOUBLE_EQ ((double) processor->parameters().state.getProperty ("uiScale"), 1.0);
 
     const auto image = snapshot (ed);
     for (const auto& at : { juce::Point<int> (3, 740), juce::Point<int> (450, 820), juce::Point<int> (860, 880) })
@@ -110,7 +110,7 @@ TEST_F (EditorResize, CollapsedWindowStoresNothing)
 
     ed.setSize (0, 1102);
     EXPECT_EQ (ed.content.getTransform(), transform);
-    EXPECT_DOUBLE_EQ ((double) processor->apvts.state.getProperty ("uiScale"), 1.5);
+    EXPECT_DOUBLE_EQ ((double) processor->parameters().state.getProperty ("uiScale"), 1.5);
 
     // And the next open is still at the last real size.
     editor.reset();
@@ -183,26 +183,26 @@ TEST_F (EditorHandlers, TitleClicksSwitchTheLookAndTwoLeaveTheSettingAsItWas)
 TEST_F (EditorHandlers, ResetEmptiesSlotsAndDefaultsParameters)
 {
     auto& ed = openEditor();
-    ed.model.setFxType (1, 1, 4);
-    ed.model.toggleAssignment ("volume", 2);
+    ed.model.slotEditing.setFxType (1, 1, 4);
+    ed.model.modulation.toggleAssignment ("volume", 2);
     param ("volume").setValueNotifyingHost (0.9f);
 
     ed.resetAll();
-    EXPECT_EQ (ed.model.getFxType (1, 1), 0);
-    EXPECT_TRUE (ed.model.getAssignments().empty());
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("volume")->load(), 0.0f);
+    EXPECT_EQ (ed.model.slotEditing.fxType (1, 1), 0);
+    EXPECT_TRUE (ed.model.modulation.getAssignments().empty());
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("volume")->load(), 0.0f);
 }
 
 TEST_F (EditorHandlers, TimerRefreshesTheKnobsFromTheAssignments)
 {
     auto& ed = openEditor();
-    ed.model.toggleAssignment ("volume", 5);
+    ed.model.modulation.toggleAssignment ("volume", 5);
     EXPECT_EQ (ed.levelKnob.tint, 0);
     ed.timerCallback();
     EXPECT_EQ (ed.levelKnob.tint, 5);
     EXPECT_EQ ((int) ed.levelKnob.slider.getProperties()["tint"], 5);
 
     // The running timer finds a change made behind its back.
-    ed.model.toggleAssignment ("volume", 5);
+    ed.model.modulation.toggleAssignment ("volume", 5);
     EXPECT_TRUE (pumpUntil ([&] { return ed.levelKnob.tint == 0; }));
 }

@@ -41,7 +41,7 @@ struct HostLog : juce::AudioProcessorListener
 
 int indexOf (MultibandFXProcessor& p, const juce::String& id)
 {
-    return p.apvts.getParameter (id)->getParameterIndex();
+    return p.parameters().getParameter (id)->getParameterIndex();
 }
 } // namespace
 
@@ -57,17 +57,17 @@ TEST_F (ParameterGesturesTest, AClickIsOneGestureAroundItsValue)
 {
     // bandCompThresh: -60..0 dB, so -30 dB is the middle of the range.
     HostLog log (processor, indexOf (processor, "bandCompThresh1"));
-    model.gestures().writePlain ("bandCompThresh1", -30.0f);
-    model.gestures().writeNormalised ("bandCompThresh1", 0.25f);
+    model.parameters.gestures().writePlain ("bandCompThresh1", -30.0f);
+    model.parameters.gestures().writeNormalised ("bandCompThresh1", 0.25f);
     EXPECT_EQ (log.events, juce::StringArray ({ "begin", "0.500", "end", "begin", "0.250", "end" }));
     EXPECT_EQ (log.others, 0);
-    EXPECT_NEAR (model.rawValue ("bandCompThresh1"), -45.0f, 1.0e-3f);
+    EXPECT_NEAR (model.parameters.rawValue ("bandCompThresh1"), -45.0f, 1.0e-3f);
 }
 
 TEST_F (ParameterGesturesTest, ADragSendsItsValuesInsideOneGesture)
 {
     HostLog log (processor, indexOf (processor, "volume"));
-    const auto g = model.gestures();
+    const auto g = model.parameters.gestures();
     g.begin ("volume");
     g.setNormalised ("volume", 0.1f);
     g.setNormalised ("volume", 0.2f);
@@ -79,7 +79,7 @@ TEST_F (ParameterGesturesTest, UnknownIdsAndNonNumbersChangeNothing)
 {
     // The host hears of every parameter's change: nothing but the empty gesture reaches it.
     HostLog log (processor, indexOf (processor, "volume"));
-    const auto g = model.gestures();
+    const auto g = model.parameters.gestures();
     for (const juce::String id : { "", "noSuchParameter" })
     {
         g.writePlain (id, 1.0f);

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "PluginProcessor.h"
+#include "processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ void check (bool condition)
 
 void checkValid (MultibandFXProcessor& p)
 {
-    for (auto& band : p.bands)
+    for (auto& band : ProcessorTestSeam::bands (p))
     {
         for (auto& slot : band.slots)
             check (slot.getType() >= 0 && slot.getType() < numFxTypes && slot.active == (slot.getType() != 0));
@@ -43,15 +44,15 @@ void checkValid (MultibandFXProcessor& p)
     for (auto* param : p.getParameters())
     {
         auto* ranged = static_cast<juce::RangedAudioParameter*> (param);
-        const float v = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+        const float v = p.parameters().getRawParameterValue (ranged->getParameterID())->load();
         const auto& range = ranged->getNormalisableRange();
         check (std::isfinite (v) && v >= range.start && v <= range.end);
     }
 
-    const int numMods = p.numMods.load();
+    const int numMods = ProcessorTestSeam::numMods (p).load();
     check (numMods >= 0 && numMods <= 128);
     for (int i = 0; i < numMods; ++i)
-        check (p.mods[i].param != nullptr && p.mods[i].lfo >= 0 && p.mods[i].lfo < 6);
+        check (ProcessorTestSeam::mods (p)[i].param != nullptr && ProcessorTestSeam::mods (p)[i].lfo >= 0 && ProcessorTestSeam::mods (p)[i].lfo < 6);
 }
 } // namespace
 

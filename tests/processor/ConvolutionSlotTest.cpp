@@ -6,6 +6,7 @@
 #include "StateSupport.h"
 #include "resources/IrNames.h"
 #include "support/AllocationCounter.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -73,7 +74,7 @@ juce::File decayingResponse (double rate, int length, float timeConstantSamples)
     return file;
 }
 
-ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].conv; }
+ConvolutionEngine& convOf (MultibandFXProcessor& p, int band, int slot) { return ProcessorTestSeam::bands (p)[(size_t) band].slots[slot].conv; }
 
 // Only the slots holding the convolution keep its engine, and only once the rate is known.
 void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::string& what, bool processorPrepared = true)
@@ -81,8 +82,8 @@ void expectEnginesOnlyInConvolutionSlots (MultibandFXProcessor& p, const std::st
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
         {
-            const bool isConvolution = processorPrepared && p.bands[(size_t) b].slots[s].getType() == fxConvolution;
-            const auto& conv = p.bands[(size_t) b].slots[s].conv;
+            const bool isConvolution = processorPrepared && p.slotEditing().fxType (b, s) == fxConvolution;
+            const auto& conv = ProcessorTestSeam::bands (p)[(size_t) b].slots[s].conv;
             EXPECT_EQ (conv.isPrepared(), isConvolution) << what << " band " << b << " slot " << s;
             EXPECT_EQ (conv.hasWorker(), isConvolution) << what << " band " << b << " slot " << s;
         }
@@ -114,8 +115,8 @@ Stereo impulseResponseOf (MultibandFXProcessor& p) { return render (p, impulse (
 Stereo reference (double rate, int band, int slot, int index, int size)
 {
     auto p = makePrepared (rate);
-    p->setFxType (band, slot, fxConvolution);
-    p->loadConvIR (band, slot, index, 10.0f, false);
+    p->slotEditing().setFxType (band, slot, fxConvolution);
+    p->slotEditing().loadConvIR (band, slot, index, 10.0f, false);
     EXPECT_TRUE (settle (*p, band, slot, size));
     return impulseResponseOf (*p);
 }
@@ -123,9 +124,9 @@ Stereo reference (double rate, int band, int slot, int index, int size)
 std::unique_ptr<MultibandFXProcessor> withConvolution (double rate, int band, int slot, int index, int size)
 {
     auto p = makePrepared (rate);
-    p->setFxType (band, slot, fxConvolution);
+    p->slotEditing().setFxType (band, slot, fxConvolution);
     setParam (*p, MultibandFXProcessor::fxParamId ("convIR", band, slot), (float) index);
-    p->loadConvIRFromParams (band, slot);
+    p->slotEditing().loadConvIRFromParams (band, slot);
     EXPECT_TRUE (settle (*p, band, slot, size));
     return p;
 }
@@ -147,7 +148,7 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
               auto p = std::make_unique<MultibandFXProcessor>();
               p->setNonRealtime (true);
               restore (*p, doc);
-              EXPECT_EQ (p->bands[1].slots[1].getType(), fxConvolution);
+              EXPECT_EQ (p->slotEditing().fxType (1, 1), fxConvolution);
               expectEnginesOnlyInConvolutionSlots (*p, "unprepared", false);
               p->prepareToPlay (48000.0, 512);
               EXPECT_EQ (convOf (*p, 1, 1).getCurrentIRSize(), splitIrLength);   // in place at once
@@ -155,7 +156,7 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
           } },
         { "swapped into another band", 48000.0, 2, 3, shortIr, shortIrLength, [] {
               auto p = withConvolution (48000.0, 0, 0, shortIr, shortIrLength);
-              p->swapFxSlots (0, 0, 2, 3);
+              p->slotEditing().swapFxSlots (0, 0, 2, 3);
               return p;
           } },
         { "restored into a prepared processor", 48000.0, 1, 1, splitIr, splitIrLength, [] {
@@ -171,9 +172,9 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
           } },
         { "given another type and back", 44100.0, 0, 1, splitIr, splitIrLengthAt44k, [] {
               auto p = withConvolution (44100.0, 0, 1, splitIr, splitIrLengthAt44k);
-              p->setFxType (0, 1, fxDelay);
+              p->slotEditing().setFxType (0, 1, fxDelay);
               expectEnginesOnlyInConvolutionSlots (*p, "as a delay");
-              p->setFxType (0, 1, fxConvolution);   // keeps the response it last loaded
+              p->slotEditing().setFxType (0, 1, fxConvolution);   // keeps the response it last loaded
               return p;
           } },
     };
@@ -203,11 +204,11 @@ TEST (ConvolutionSlot, PlaysItsResponseAfterEveryRouteAndFreesTheOthers)
 TEST (ConvolutionSlot, ProcessingAllocatesNothingWhileResponsesLoadAndPlay)
 {
     auto p = withConvolution (48000.0, 0, 0, splitIr, splitIrLength);
-    p->setFxType (1, 2, fxConvolution);
-    p->setFxType (2, 1, fxConvolution);
-    p->loadConvIR (1, 2, 28, 10.0f, false);   // the longest
+    p->slotEditing().setFxType (1, 2, fxConvolution);
+    p->slotEditing().setFxType (2, 1, fxConvolution);
+    p->slotEditing().loadConvIR (1, 2, 28, 10.0f, false);   // the longest
     ASSERT_TRUE (settle (*p, 1, 2, kIrMaxLength));
-    p->loadConvIR (0, 0, shortIr, 10.0f, false);   // installed and crossfaded while measured
+    p->slotEditing().loadConvIR (0, 0, shortIr, 10.0f, false);   // installed and crossfaded while measured
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
@@ -235,12 +236,12 @@ TEST (ConvolutionSlot, SlotEditsWhilePlayingStaySafe)
     for (int step = 0; step < 60; ++step)
     {
         const int band = step % 3, slot = step % 4;
-        p->setFxType (band, slot, step % 3 == 2 ? fxDelay : fxConvolution);
-        p->loadConvIR (band, slot, step % 5, 3.0f, false);
+        p->slotEditing().setFxType (band, slot, step % 3 == 2 ? fxDelay : fxConvolution);
+        p->slotEditing().loadConvIR (band, slot, step % 5, 3.0f, false);
         if (step % 4 == 3)
-            p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 1) % 4);
+            p->slotEditing().swapFxSlots (band, slot, (band + 1) % 3, (slot + 1) % 4);
         if (step % 10 == 9)
-            p->setFxType (band, slot, fxNone);
+            p->slotEditing().setFxType (band, slot, fxNone);
     }
     const bool finite = audio.stop();
 
@@ -266,12 +267,12 @@ TEST (ConvolutionSlot, HostPreparesWhileTheEditorEditsAndLoads)
     for (int step = 0; step < 90; ++step)
     {
         const int band = step % 3, slot = (step / 3) % 4;
-        p->setFxType (band, slot, step % 4 == 3 ? fxDelay : fxConvolution);
-        p->loadConvIR (band, slot, step % 4, (float) (step % 10), step % 2 == 0);
+        p->slotEditing().setFxType (band, slot, step % 4 == 3 ? fxDelay : fxConvolution);
+        p->slotEditing().loadConvIR (band, slot, step % 4, (float) (step % 10), step % 2 == 0);
         if (step % 5 == 4)
-            p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4);
+            p->slotEditing().swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4);
         if (step % 7 == 6)
-            p->setFxType (band, slot, fxNone);
+            p->slotEditing().setFxType (band, slot, fxNone);
     }
     host.join();
     const bool finite = audio.stop();
@@ -301,8 +302,8 @@ TEST (ConvolutionSlot, OneSampleResponseGivesTheWetLevelInTheBlockLoop)
         auto p = makePrepared (48000.0);
         for (int b = 0; b < 3; ++b)
         {
-            p->setFxType (b, 2, fxConvolution);
-            p->setFxType (b, 0, fxSaturation);   // an empty saturation before it: the stage still comes last
+            p->slotEditing().setFxType (b, 2, fxConvolution);
+            p->slotEditing().setFxType (b, 0, fxSaturation);   // an empty saturation before it: the stage still comes last
             setParam (*p, MultibandFXProcessor::fxParamId ("convMix", b, 2), c.mix);
             setParam (*p, MultibandFXProcessor::fxParamId ("convWidth", b, 2), c.width);
             setParam (*p, MultibandFXProcessor::fxParamId ("satMix", b, 0), 0.0f);
@@ -331,7 +332,7 @@ TEST (ConvolutionSlot, ResponseFollowsItsParameters)
 
     set ("convIR", 0, 0, 5.0f);
     set ("convDecay", 0, 0, 6.0f);
-    p->setFxType (0, 0, fxConvolution);   // given the type, it plays what its parameters name
+    p->slotEditing().setFxType (0, 0, fxConvolution);   // given the type, it plays what its parameters name
     EXPECT_EQ (conv.loadedIndex, 5);
     EXPECT_FLOAT_EQ (conv.loadedDecay, 6.0f);
 
@@ -346,7 +347,7 @@ TEST (ConvolutionSlot, ResponseFollowsItsParameters)
     for (const auto& step : steps)
     {
         set (step.prefix, 0, 0, step.value);
-        p->serviceResponseRequests();
+        ProcessorTestSeam::serviceResponseRequests (*p);
         EXPECT_EQ (conv.loadedIndex, step.index) << step.prefix << " " << step.value;
         EXPECT_NEAR (conv.loadedDecay, step.decay, 1.0e-4f) << step.prefix << " " << step.value;
         EXPECT_EQ (conv.loadedReverse, step.reverse) << step.prefix << " " << step.value;
@@ -356,16 +357,16 @@ TEST (ConvolutionSlot, ResponseFollowsItsParameters)
     set ("convIR", 0, 0, 1.0f);
     set ("convIR", 0, 0, 2.0f);
     set ("convRev", 0, 0, 0.0f);
-    p->serviceResponseRequests();
+    ProcessorTestSeam::serviceResponseRequests (*p);
     EXPECT_EQ (conv.loadedIndex, 2);
     EXPECT_FALSE (conv.loadedReverse);
 
     // A slot of another type loads nothing until it is given the convolution.
-    p->setFxType (1, 1, fxDelay);
+    p->slotEditing().setFxType (1, 1, fxDelay);
     set ("convIR", 1, 1, 4.0f);
-    p->serviceResponseRequests();
+    ProcessorTestSeam::serviceResponseRequests (*p);
     EXPECT_FALSE (convOf (*p, 1, 1).isPrepared());
-    p->setFxType (1, 1, fxConvolution);
+    p->slotEditing().setFxType (1, 1, fxConvolution);
     EXPECT_EQ (convOf (*p, 1, 1).loadedIndex, 4);
 }
 
@@ -375,7 +376,7 @@ TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
     ASSERT_GT (file.getSize(), 44);
 
     auto p = makePrepared (48000.0);
-    p->setFxType (2, 1, fxConvolution);
+    p->slotEditing().setFxType (2, 1, fxConvolution);
     auto& conv = convOf (*p, 2, 1);
     conv.loadedKey = {};
     conv.loadIR ({ "picked", -1, file }, -1, 48000.0, 10.0f, false);
@@ -383,13 +384,13 @@ TEST (ConvolutionSlot, PickedFileIsLeftAloneByDecayAndReverse)
 
     setParam (*p, "convDecay2_1", 3.0f);
     setParam (*p, "convRev2_1", 1.0f);
-    p->serviceResponseRequests();
+    ProcessorTestSeam::serviceResponseRequests (*p);
     EXPECT_EQ (conv.loadedKey, file.getFullPathName());
     EXPECT_FALSE (conv.loadedReverse);
 
     // Choosing a response from the catalogue replaces the file.
     setParam (*p, "convIR2_1", 9.0f);
-    p->serviceResponseRequests();
+    ProcessorTestSeam::serviceResponseRequests (*p);
     EXPECT_EQ (conv.loadedIndex, 9);
     EXPECT_TRUE (conv.loadedReverse);
     EXPECT_NEAR (conv.loadedDecay, 3.0f, 1.0e-4f);
@@ -404,9 +405,9 @@ TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
     ASSERT_GT (file.getSize(), 44);
 
     auto p = makePrepared (48000.0, 256);
-    p->setFxType (0, 0, fxConvolution);
+    p->slotEditing().setFxType (0, 0, fxConvolution);
     const auto withConvolution = saveText (*p);
-    p->setFxType (0, 0, fxDelay);
+    p->slotEditing().setFxType (0, 0, fxDelay);
     const auto withDelay = saveText (*p);
     p->setNonRealtime (false);
 
@@ -417,7 +418,7 @@ TEST (ConvolutionSlot, UserFileLoadsWhileAHostRestores)
     });
 
     for (int i = 0; i < 24; ++i)
-        p->loadUserIR (0, 0, file);
+        p->slotEditing().loadUserIR (0, 0, file);
     host.join();
     const bool finite = audio.stop();
     file.deleteFile();

@@ -94,9 +94,9 @@ TEST (IdlePathNull, OutputEqualsThePathWithoutShortcuts)
           0x4ed23e9d3e2c6a29ull },
         { "LFOs on the crossover, a band level and the volume, then taken off", 48000.0,
           [] (MultibandFXProcessor& p, int k) {
-              if (k == 5) { p.toggleAssignment ("xoverLM", 1); p.toggleAssignment ("bandLevel2", 2); p.toggleAssignment ("volume", 3); }
+              if (k == 5) { p.modulation().toggleAssignment ("xoverLM", 1); p.modulation().toggleAssignment ("bandLevel2", 2); p.modulation().toggleAssignment ("volume", 3); }
               if (k == 6) setParam (p, "lfoRate0", 0.6f);
-              if (k == 300) { p.toggleAssignment ("xoverLM", 1); p.toggleAssignment ("bandLevel2", 2); p.toggleAssignment ("volume", 3); }
+              if (k == 300) { p.modulation().toggleAssignment ("xoverLM", 1); p.modulation().toggleAssignment ("bandLevel2", 2); p.modulation().toggleAssignment ("volume", 3); }
           },
           0xd7d9f36515a044c0ull },
         { "an effect comes and goes", 48000.0,
@@ -104,17 +104,17 @@ TEST (IdlePathNull, OutputEqualsThePathWithoutShortcuts)
               const auto id = [] (const char* prefix, int b, int s) { return MultibandFXProcessor::fxParamId (prefix, b, s); };
               if (k == 30)
               {
-                  p.setFxType (1, 2, fxWavefolder);
+                  p.slotEditing().setFxType (1, 2, fxWavefolder);
                   setParam (p, id ("wfGain", 1, 2), 7.0f);
                   setParam (p, id ("wfMix", 1, 2), 10.0f);
               }
               if (k == 200)
               {
-                  p.setFxType (0, 0, fxSaturation);
+                  p.slotEditing().setFxType (0, 0, fxSaturation);
                   setParam (p, id ("satDrive", 0, 0), 6.0f);
                   setParam (p, id ("satMix", 0, 0), 10.0f);
               }
-              if (k == 350) { p.setFxType (1, 2, fxNone); p.setFxType (0, 0, fxNone); }
+              if (k == 350) { p.slotEditing().setFxType (1, 2, fxNone); p.slotEditing().setFxType (0, 0, fxNone); }
           },
           0x53ee26eb6d44ee68ull },
     };

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "processor/ProcessorTestSeam.h"
 
 #include <atomic>
 #include <thread>
@@ -9,8 +10,8 @@ namespace
 {
 void setLfo (MultibandFXProcessor& p, int index, float out, float depth)
 {
-    p.lfos.lfoOut[(size_t) index] = out;
-    p.lfos.lfoDepth[(size_t) index] = depth;
+    ProcessorTestSeam::lfos (p).lfoOut[(size_t) index] = out;
+    ProcessorTestSeam::lfos (p).lfoDepth[(size_t) index] = depth;
 }
 } // namespace
 
@@ -18,21 +19,21 @@ TEST (Modulation, ToggleAttachesMovesAndDetaches)
 {
     MultibandFXProcessor p;
     const juce::String id = "wfGain0_1";
-    p.toggleAssignment (id, 3);
-    EXPECT_EQ (p.getAssignments().at (id), 3);
-    p.toggleAssignment (id, 5);
-    EXPECT_EQ (p.getAssignments().at (id), 5);
-    p.toggleAssignment (id, 5);
-    EXPECT_EQ (p.getAssignments().count (id), 0u);
-    EXPECT_EQ (p.numMods.load(), 0);
+    p.modulation().toggleAssignment (id, 3);
+    EXPECT_EQ (p.modulation().getAssignments().at (id), 3);
+    p.modulation().toggleAssignment (id, 5);
+    EXPECT_EQ (p.modulation().getAssignments().at (id), 5);
+    p.modulation().toggleAssignment (id, 5);
+    EXPECT_EQ (p.modulation().getAssignments().count (id), 0u);
+    EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 0);
 
-    p.toggleAssignment ("notAParameter", 2);
-    EXPECT_TRUE (p.getAssignments().empty());
+    p.modulation().toggleAssignment ("notAParameter", 2);
+    EXPECT_TRUE (p.modulation().getAssignments().empty());
 
-    p.toggleAssignment ("xoverLM", 2);
-    EXPECT_EQ (p.xoverLfoLM.load(), 2);
-    p.toggleAssignment ("xoverLM", 2);
-    EXPECT_EQ (p.xoverLfoLM.load(), 0);
+    p.modulation().toggleAssignment ("xoverLM", 2);
+    EXPECT_EQ (p.modulation().xoverLfoLM(), 2);
+    p.modulation().toggleAssignment ("xoverLM", 2);
+    EXPECT_EQ (p.modulation().xoverLfoLM(), 0);
 }
 
 TEST (Modulation, ModulatedValueIsLinearInTheRangeWhateverTheSkew)
@@ -50,10 +51,10 @@ TEST (Modulation, ModulatedValueIsLinearInTheRangeWhateverTheSkew)
     for (const auto& c : cases)
     {
         setParam (*p, c.id, c.value);
-        p->cacheParamPointers();
-        p->setAssignments ({ { c.id, c.lfo + 1 } });
+        ProcessorTestSeam::cacheParamPointers (*p);
+        p->modulation().setAssignments ({ { c.id, c.lfo + 1 } });
         setLfo (*p, c.lfo, c.out, c.depth);
-        EXPECT_NEAR (p->mv (p->apvts.getRawParameterValue (c.id)), c.expected, 1.0e-4f) << c.id;
+        EXPECT_NEAR (ProcessorTestSeam::mv (*p, p->parameters().getRawParameterValue (c.id)), c.expected, 1.0e-4f) << c.id;
         setLfo (*p, c.lfo, 0.0f, 0.0f);
     }
 
@@ -66,9 +67,9 @@ TEST (Modulation, UnattachedContinuousReadsTheGlidedValue)
 {
     auto p = makePrepared();
     setParam (*p, "wfGain0_0", 10.0f);
-    const auto* raw = p->apvts.getRawParameterValue ("wfGain0_0");
-    p->glide.step (64);
-    const float glided = p->mv (raw);
+    const auto* raw = p->parameters().getRawParameterValue ("wfGain0_0");
+    ProcessorTestSeam::glide (*p).step (64);
+    const float glided = ProcessorTestSeam::mv (*p, raw);
     EXPECT_GT (glided, 0.0f);
     EXPECT_LT (glided, 10.0f);
 }
@@ -83,21 +84,21 @@ TEST (Modulation, OnlyTheFirst128AttachmentsModulateButAllAreKept)
                 if (many.size() < 129)
                     many[MultibandFXProcessor::fxParamId (row.prefix, b, s)] = 1;
     ASSERT_EQ (many.size(), 129u);
-    p.setAssignments (many);
-    EXPECT_EQ (p.numMods.load(), 128);
-    EXPECT_EQ (p.getAssignments().size(), 129u);
-    const auto* last = p.apvts.getRawParameterValue (many.rbegin()->first);
-    for (int i = 0; i < p.numMods.load(); ++i)
-        EXPECT_NE (p.mods[i].param, last);
+    p.modulation().setAssignments (many);
+    EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 128);
+    EXPECT_EQ (p.modulation().getAssignments().size(), 129u);
+    const auto* last = p.parameters().getRawParameterValue (many.rbegin()->first);
+    for (int i = 0; i < ProcessorTestSeam::numMods (p).load(); ++i)
+        EXPECT_NE (ProcessorTestSeam::mods (p)[i].param, last);
 }
 
 TEST (Modulation, ClearSlotAssignmentsKeepsOtherSlotsAndGlobals)
 {
     MultibandFXProcessor p;
-    p.setAssignments ({ { "wfGain1_2", 1 }, { "dblPan1_2v0", 2 }, { "wfGain1_3", 3 }, { "bandLevel1", 4 },
+    p.modulation().setAssignments ({ { "wfGain1_2", 1 }, { "dblPan1_2v0", 2 }, { "wfGain1_3", 3 }, { "bandLevel1", 4 },
                         { "lfoRate1", 5 }, { "xoverLM", 6 }, { "volume", 1 } });
-    p.clearSlotAssignments (1, 2);
-    const auto left = p.getAssignments();
+    p.modulation().clearSlotAssignments (1, 2);
+    const auto left = p.modulation().getAssignments();
     EXPECT_EQ (left.size(), 5u);
     EXPECT_EQ (left.count ("wfGain1_2"), 0u);
     EXPECT_EQ (left.count ("dblPan1_2v0"), 0u);
@@ -114,7 +115,7 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     std::thread clearing ([&] {
         while (running.load())
         {
-            p.clearLfoAssignments (1);
+            p.modulation().clearLfoAssignments (1);
             ++clears;
         }
     });
@@ -126,9 +127,9 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     for (int i = 0; clears.load() < 50000 && i < 20000000; ++i)
     {
         const juce::String restored = i % 2 == 0 ? "wfGain1_2" : "bandLevel1";
-        p.setAssignments ({ { restored, 2 }, { "volume", 1 } });
+        p.modulation().setAssignments ({ { restored, 2 }, { "volume", 1 } });
         last = restored;
-        const auto now = p.getAssignments();
+        const auto now = p.modulation().getAssignments();
         undone += now.count (restored) == 1 && now.size() <= 2 ? 0 : 1;
     }
     running = false;
@@ -136,8 +137,8 @@ TEST (Modulation, ClearingAnLfoNeverUndoesAConcurrentRestore)
     EXPECT_EQ (undone, 0);
 
     const std::map<juce::String, int> expected { { last, 2 } };
-    p.clearLfoAssignments (1);
-    EXPECT_EQ (p.getAssignments(), expected);
+    p.modulation().clearLfoAssignments (1);
+    EXPECT_EQ (p.modulation().getAssignments(), expected);
 }
 
 TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)
@@ -166,12 +167,12 @@ TEST (CrossoverControl, LogarithmicModulationLimitsAndGap)
         std::map<juce::String, int> a;
         if (c.lfoLM) a["xoverLM"] = c.lfoLM;
         if (c.lfoMH) a["xoverMH"] = c.lfoMH;
-        p->setAssignments (a);
-        p->lfos.lfoOut = { c.outLM, c.outMH, 0, 0, 0, 0 };
-        p->lfos.lfoDepth = { 1, 1, 0, 0, 0, 0 };
-        p->updateCrossoverTargets();
-        EXPECT_NEAR (p->xoverLiveLM.load(), c.expectLM, 1.0f) << c.lm << "/" << c.mh;
-        EXPECT_NEAR (p->xoverLiveMH.load(), c.expectMH, 1.0f) << c.lm << "/" << c.mh;
+        p->modulation().setAssignments (a);
+        ProcessorTestSeam::lfos (*p).lfoOut = { c.outLM, c.outMH, 0, 0, 0, 0 };
+        ProcessorTestSeam::lfos (*p).lfoDepth = { 1, 1, 0, 0, 0, 0 };
+        ProcessorTestSeam::updateCrossoverTargets (*p);
+        EXPECT_NEAR (p->modulation().xoverLiveLM(), c.expectLM, 1.0f) << c.lm << "/" << c.mh;
+        EXPECT_NEAR (p->modulation().xoverLiveMH(), c.expectMH, 1.0f) << c.lm << "/" << c.mh;
     }
 }
 
@@ -180,23 +181,23 @@ TEST (CrossoverControl, SlopeChangeRetargetsAndLowRatesDoNothing)
     auto p = makePrepared();
     setParam (*p, "slopeLM", 7.0f);
     render (*p, sine (100.0f, 48000.0f, 64 * 8, 0.1f));
-    EXPECT_EQ (p->appliedSlopeLM, 7);
-    EXPECT_EQ (p->crossover[0].getStages(), 4);
+    EXPECT_EQ (ProcessorTestSeam::appliedSlopeLM (*p), 7);
+    EXPECT_EQ (ProcessorTestSeam::crossover (*p)[0].getStages(), 4);
 
     MultibandFXProcessor unprepared;
-    unprepared.sampleRate = 0.5;
-    unprepared.updateCrossoverTargets();
-    EXPECT_EQ (unprepared.appliedSlopeLM, -1);
+    ProcessorTestSeam::sampleRate (unprepared) = 0.5;
+    ProcessorTestSeam::updateCrossoverTargets (unprepared);
+    EXPECT_EQ (ProcessorTestSeam::appliedSlopeLM (unprepared), -1);
 }
 
 TEST (CrossoverControl, FrequencyChangeFromAnyThreadOnlyRaisesARequest)
 {
     auto p = makePrepared();
-    p->xoverRetarget = false;
+    ProcessorTestSeam::xoverRetarget (*p) = false;
     setParam (*p, "xoverMH", 5000.0f);
-    EXPECT_TRUE (p->xoverRetarget.load());
-    EXPECT_EQ (p->xoverLiveMH.load(), 0.0f);   // filters and live values move only on the audio thread
+    EXPECT_TRUE (ProcessorTestSeam::xoverRetarget (*p).load());
+    EXPECT_EQ (p->modulation().xoverLiveMH(), 0.0f);   // filters and live values move only on the audio thread
     render (*p, sine (100.0f, 48000.0f, 64, 0.1f));
-    EXPECT_FALSE (p->xoverRetarget.load());
-    EXPECT_NEAR (p->xoverLiveMH.load(), 5000.0f, 0.01f);
+    EXPECT_FALSE (ProcessorTestSeam::xoverRetarget (*p).load());
+    EXPECT_NEAR (p->modulation().xoverLiveMH(), 5000.0f, 0.01f);
 }

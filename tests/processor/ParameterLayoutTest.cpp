@@ -190,15 +190,15 @@ TEST_F (ParameterLayout, FixedPositionsAndComposedNames)
     EXPECT_EQ (list[25 + 82 * 2]->getName (100), "wfgain B0 fx2");
     EXPECT_EQ (MultibandFXProcessor::fxParamId ("x", -1, 3), "x-1_3");
 
-    EXPECT_EQ (processor.apvts.getParameter ("dblGain0_2v3")->getName (100), "dblgain B0 fx23");
+    EXPECT_EQ (processor.parameters().getParameter ("dblGain0_2v3")->getName (100), "dblgain B0 fx23");
     EXPECT_EQ (idAt (25 + 82 * 5 + 26), "dblGain1_0v2");
-    EXPECT_EQ (processor.apvts.getParameter ("lfoShape4")->getName (100), "lfo1b shape");
-    EXPECT_EQ (processor.apvts.getParameter ("lfoUni4")->getName (100), "lfo1b unipolar");
+    EXPECT_EQ (processor.parameters().getParameter ("lfoShape4")->getName (100), "lfo1b shape");
+    EXPECT_EQ (processor.parameters().getParameter ("lfoUni4")->getName (100), "lfo1b unipolar");
 }
 
 TEST_F (ParameterLayout, VolumeTextAndSwitchDefaults)
 {
-    auto* volume = processor.apvts.getParameter ("volume");
+    auto* volume = processor.parameters().getParameter ("volume");
     const auto text = [volume] (float db) { return volume->getText (volume->convertTo0to1 (db), 100); };
     EXPECT_EQ (MultibandFXProcessor::volumeText (0.05f, 0), "0.1 db");
     EXPECT_EQ (MultibandFXProcessor::volumeText (0.06f, 0), "+0.1 drive");
@@ -232,7 +232,7 @@ TEST_F (ParameterLayout, NonFiniteValuesBecomeTheDefaultOrARangeEnd)
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (list[i]);
         ASSERT_NE (p, nullptr);
         const auto& e = expected[(size_t) i];
-        const auto* raw = processor.apvts.getRawParameterValue (e.id);
+        const auto* raw = processor.parameters().getRawParameterValue (e.id);
         ASSERT_NE (raw, nullptr);
 
         for (bool plain : { false, true })

@@ -2,6 +2,7 @@
 
 #include "ProcessorFixture.h"
 #include "support/AllocationCounter.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -54,12 +55,12 @@ TEST (ProcessBlock, SoloAndMuteSelectTheAudibleBands)
         // The band gain falls at 0.005 per sample: after 64 samples it has lost 1 - 0.995^64.
         render (*p, noise (64, 0.1f));
         for (int b = 0; b < 3; ++b)
-            EXPECT_NEAR (p->bands[(size_t) b].gain, c.audible[b] ? 1.0f : std::pow (0.995f, 64.0f), 1.0e-3f) << c.what;
+            EXPECT_NEAR (ProcessorTestSeam::bands (*p)[(size_t) b].gain, c.audible[b] ? 1.0f : std::pow (0.995f, 64.0f), 1.0e-3f) << c.what;
 
         const auto out = render (*p, noise (24000, 0.1f));
         for (int b = 0; b < 3; ++b)
         {
-            const float gain = p->bands[(size_t) b].gain;
+            const float gain = ProcessorTestSeam::bands (*p)[(size_t) b].gain;
             EXPECT_TRUE (c.audible[b] ? std::abs (gain - 1.0f) < 1.0e-6f : gain <= 0.0001f) << c.what << " band " << b << " gain " << gain;
         }
 
@@ -149,7 +150,7 @@ TEST (ProcessBlock, VolumeAboveZeroDrives)
         setParam (*p, "volume", c.volume);
         const auto in = sine (100.0f, (float) sr, 24000, 0.02f);
         const auto out = render (*p, in);
-        EXPECT_NEAR (p->outputStage.getDrive(), c.drive, 1.0e-3f) << c.volume;
+        EXPECT_NEAR (ProcessorTestSeam::outputStage (*p).getDrive(), c.drive, 1.0e-3f) << c.volume;
         // Small signals pass the drive curve at unity slope: only the volume is heard.
         EXPECT_NEAR (rmsDb (out.left, 12000) - rmsDb (in, 12000), c.volume, 0.1) << c.volume;
     }
@@ -173,12 +174,12 @@ TEST (ProcessBlock, HostBlockSizeDoesNotChangeTheOutput)
     const auto inR = noise (20000, 0.3f, 8);
 
     const auto configure = [] (MultibandFXProcessor& p) {
-        p.setFxType (1, 0, fxDelay);
+        p.slotEditing().setFxType (1, 0, fxDelay);
         setParam (p, "dlyMix1_0", 5.0f);
         setParam (p, "dlyFb1_0", 4.0f);
-        p.setFxType (0, 1, fxSaturation);
+        p.slotEditing().setFxType (0, 1, fxSaturation);
         setParam (p, "satDrive0_1", 6.0f);
-        p.setFxType (2, 2, fxPhaser);
+        p.slotEditing().setFxType (2, 2, fxPhaser);
     };
 
     auto reference = makePrepared (sr, 4096);
@@ -202,13 +203,13 @@ TEST (ProcessBlock, LockHeldElsewhereGivesSilenceAndMovesNoState)
 {
     auto p = makePrepared (sr);
     render (*p, sine (300.0f, (float) sr, 4800, 0.5f));
-    const auto written = p->scopeWritten.load();
-    const float gain = p->bands[0].gain;
-    const float volumeGain = p->outputStage.getVolumeGain();
+    const auto written = p->scopeFeed().written();
+    const float gain = ProcessorTestSeam::bands (*p)[0].gain;
+    const float volumeGain = ProcessorTestSeam::outputStage (*p).getVolumeGain();
 
     std::atomic<bool> held { false }, release { false };
     std::thread holder ([&] {
-        const juce::ScopedLock sl (p->lock);
+        const juce::ScopedLock sl (ProcessorTestSeam::lock (*p));
         held = true;
         while (! release)
             std::this_thread::yield();
@@ -223,9 +224,9 @@ TEST (ProcessBlock, LockHeldElsewhereGivesSilenceAndMovesNoState)
 
     EXPECT_EQ (peak (out.left), 0.0f);
     EXPECT_EQ (peak (out.right), 0.0f);
-    EXPECT_EQ (p->scopeWritten.load(), written);
-    EXPECT_EQ (p->bands[0].gain, gain);
-    EXPECT_EQ (p->outputStage.getVolumeGain(), volumeGain);
+    EXPECT_EQ (p->scopeFeed().written(), written);
+    EXPECT_EQ (ProcessorTestSeam::bands (*p)[0].gain, gain);
+    EXPECT_EQ (ProcessorTestSeam::outputStage (*p).getVolumeGain(), volumeGain);
 }
 
 TEST (ProcessBlock, SteppedParameterChangeFadesWithASmoothstep)
@@ -263,9 +264,9 @@ TEST (ProcessBlock, RecoversFromNonFiniteInputAndParameters)
     for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() })
     {
         auto p = makePrepared (sr);
-        p->setFxType (0, 0, fxReverb);
+        p->slotEditing().setFxType (0, 0, fxReverb);
         setParam (*p, "rvMix0_0", 5.0f);
-        p->setFxType (1, 0, fxDelay);
+        p->slotEditing().setFxType (1, 0, fxDelay);
         setParam (*p, "dlyMix1_0", 5.0f);
 
         auto in = sine (440.0f, (float) sr, 4096, 0.3f);
@@ -277,8 +278,8 @@ TEST (ProcessBlock, RecoversFromNonFiniteInputAndParameters)
         EXPECT_GT (rms (out.left, 1024, 1536), 0.05);
 
         // A damaged raw parameter value counts as its default.
-        const_cast<std::atomic<float>*> (p->apvts.getRawParameterValue ("bandLevel1"))->store (bad);
-        const_cast<std::atomic<float>*> (p->apvts.getRawParameterValue ("xoverLM"))->store (bad);
+        const_cast<std::atomic<float>*> (p->parameters().getRawParameterValue ("bandLevel1"))->store (bad);
+        const_cast<std::atomic<float>*> (p->parameters().getRawParameterValue ("xoverLM"))->store (bad);
         const auto after = render (*p, sine (1000.0f, (float) sr, 9600, 0.3f), 512);
         for (float s : after.left)
             ASSERT_TRUE (std::isfinite (s));
@@ -289,12 +290,12 @@ TEST (ProcessBlock, RecoversFromNonFiniteInputAndParameters)
 TEST (ProcessBlock, SpectrumRingWrapsPastTwoToTheThirtySecond)
 {
     auto p = makePrepared (sr);
-    p->scopeWritten.store (0xffffffffu - 9u);
+    ProcessorTestSeam::scopeWritten (*p).store (0xffffffffu - 9u);
     const auto out = render (*p, sine (500.0f, (float) sr, 64, 0.1f));
-    EXPECT_EQ (p->scopeWritten.load(), 54u);
+    EXPECT_EQ (p->scopeFeed().written(), 54u);
     for (uint32_t k = 0; k < 64; ++k)
-        EXPECT_EQ (p->scopeRing[(0xffffffffu - 9u + k) & 4095u], out.left[k]);
-    EXPECT_EQ (p->scopeRate.load(), 48000.0f);
+        EXPECT_EQ (p->scopeFeed().ring()[(0xffffffffu - 9u + k) & 4095u], out.left[k]);
+    EXPECT_EQ (p->scopeFeed().rate(), 48000.0f);
 }
 
 TEST (ProcessBlock, HostPositionSetsTheTempo)
@@ -314,9 +315,9 @@ TEST (ProcessBlock, HostPositionSetsTheTempo)
     auto p = makePrepared (sr);
     p->setPlayHead (&playHead);
     render (*p, sine (500.0f, (float) sr, 130, 0.1f), 130);
-    EXPECT_EQ (p->bpm, 90.0);
-    EXPECT_TRUE (p->hostPlaying);
-    EXPECT_NEAR (p->hostPpq, 8.0 + (128.0 / sr) * 90.0 / 60.0, 1.0e-12);
+    EXPECT_EQ (ProcessorTestSeam::bpm (*p), 90.0);
+    EXPECT_TRUE (ProcessorTestSeam::hostPlaying (*p));
+    EXPECT_NEAR (ProcessorTestSeam::hostPpq (*p), 8.0 + (128.0 / sr) * 90.0 / 60.0, 1.0e-12);
     p->setPlayHead (nullptr);
 }
 
@@ -327,10 +328,10 @@ TEST (ProcessBlock, NothingAllocatesOnTheAudioThread)
         auto p = makePrepared (sr, 512);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 5; ++s)
-                p->setFxType (b, s, type);
+                p->slotEditing().setFxType (b, s, type);
         for (int lfo = 1; lfo <= 6; ++lfo)
-            p->toggleAssignment (lfo == 1 ? juce::String ("xoverLM") : MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 5), lfo);
-        p->toggleAssignment ("volume", 2);
+            p->modulation().toggleAssignment (lfo == 1 ? juce::String ("xoverLM") : MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 5), lfo);
+        p->modulation().toggleAssignment ("volume", 2);
 
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
@@ -355,15 +356,15 @@ TEST (ProcessBlock, UnpreparedOrOversizedBlocksStayInsideTheBuffers)
     {
         MultibandFXProcessor p;   // never prepared
         for (int b = 0; b < 3; ++b)
-            p.setFxType (b, 0, fxDelay);
+            p.slotEditing().setFxType (b, 0, fxDelay);
         const auto out = render (p, sine (440.0f, 44100.0f, 300, 0.2f), 300);
         for (float s : out.left)
             ASSERT_TRUE (std::isfinite (s));
     }
     {
         auto p = makePrepared (sr, 256);
-        p->setFxType (0, 0, fxReverb);
-        p->setFxType (2, 4, fxConvolution);
+        p->slotEditing().setFxType (0, 0, fxReverb);
+        p->slotEditing().setFxType (2, 4, fxConvolution);
         const auto out = render (*p, noise (3 * 8192, 0.2f), 8192);   // far above the prepared size
         for (float s : out.left)
             ASSERT_TRUE (std::isfinite (s));

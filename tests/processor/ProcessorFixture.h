@@ -11,14 +11,14 @@ namespace testing_support
 {
 inline void setParam (MultibandFXProcessor& p, const juce::String& id, float plainValue)
 {
-    auto* param = p.apvts.getParameter (id);
+    auto* param = p.parameters().getParameter (id);
     ASSERT_NE (param, nullptr) << id;
     param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
 }
 
 inline float getParam (MultibandFXProcessor& p, const juce::String& id)
 {
-    return p.apvts.getRawParameterValue (id)->load();
+    return p.parameters().getRawParameterValue (id)->load();
 }
 
 struct Stereo

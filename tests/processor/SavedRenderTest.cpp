@@ -51,9 +51,9 @@ void firstTwelveEffects (MultibandFXProcessor& p)
     setEveryParameter (p, 11);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p.setFxType (b, s, 1 + b * 4 + s);
+            p.slotEditing().setFxType (b, s, 1 + b * 4 + s);
     setParam (p, "volume", 0.0f);
-    p.setAssignments ({ { "wfGain0_0", 1 }, { "rvMix0_1", 2 }, { "xoverLM", 3 }, { "dlyFb1_0", 4 } });
+    p.modulation().setAssignments ({ { "wfGain0_0", 1 }, { "rvMix0_1", 2 }, { "xoverLM", 3 }, { "dlyFb1_0", 4 } });
 }
 
 void lastEffectsWithConvolution (MultibandFXProcessor& p)
@@ -64,12 +64,12 @@ void lastEffectsWithConvolution (MultibandFXProcessor& p)
                               { fxEnvelope, fxConvolution, fxDelay, fxNone } };
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p.setFxType (b, s, types[b][s]);
+            p.slotEditing().setFxType (b, s, types[b][s]);
     // Short built-in responses keep the render quick.
     setParam (p, "convIR1_0", 1.0f);
     setParam (p, "convIR2_1", 30.0f);
     setParam (p, "volume", 2.5f);
-    p.setAssignments ({ { "flngRate0_0", 1 }, { "convMix1_0", 5 }, { "xoverMH", 6 }, { "bandLevel2", 2 },
+    p.modulation().setAssignments ({ { "flngRate0_0", 1 }, { "convMix1_0", 5 }, { "xoverMH", 6 }, { "bandLevel2", 2 },
                         { "granSize0_2", 3 } });
 }
 

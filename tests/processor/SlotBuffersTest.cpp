@@ -7,6 +7,7 @@
 #include "StateSupport.h"
 #include "support/AllocationCounter.h"
 #include "support/RingComparison.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -64,7 +65,7 @@ void expectOnlyHeldBuffers (MultibandFXProcessor& p, const std::string& what, bo
 {
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            expectOnlyHeldBuffers (p.bands[(size_t) b].slots[s], prepared,
+            expectOnlyHeldBuffers (ProcessorTestSeam::bands (p)[(size_t) b].slots[s], prepared,
                                    what + ", band " + std::to_string (b) + " slot " + std::to_string (s));
 }
 
@@ -227,12 +228,12 @@ TEST (SlotBuffers, BuffersFollowEverySlotEdit)
     const int types[] { fxReverb, fxGranular, fxDelay, fxConvolution, fxHarmonizer };
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p->setFxType (b, s, types[(b + s) % 5]);
+            p->slotEditing().setFxType (b, s, types[(b + s) % 5]);
     expectOnlyHeldBuffers (*p, "after type changes");
 
-    p->swapFxSlots (0, 0, 2, 1);
-    p->swapFxSlots (1, 2, 1, 3);
-    p->swapFxSlots (0, 3, 2, 2);
+    p->slotEditing().swapFxSlots (0, 0, 2, 1);
+    p->slotEditing().swapFxSlots (1, 2, 1, 3);
+    p->slotEditing().swapFxSlots (0, 3, 2, 2);
     expectOnlyHeldBuffers (*p, "after swaps");
 
     p->prepareToPlay (96000.0, 256);
@@ -246,13 +247,13 @@ TEST (SlotBuffers, BuffersFollowEverySlotEdit)
     expectOnlyHeldBuffers (*q, "restored, then prepared");
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            EXPECT_EQ (q->bands[(size_t) b].slots[s].getType(), p->bands[(size_t) b].slots[s].getType());
+            EXPECT_EQ (q->slotEditing().fxType (b, s), p->slotEditing().fxType (b, s));
 
     restore (*p, saveText (*makePrepared()));
     expectOnlyHeldBuffers (*p, "restored to an empty state");
 
-    p->setFxType (1, 1, fxStutter);
-    p->resetAllParams();
+    p->slotEditing().setFxType (1, 1, fxStutter);
+    p->stateAccess().resetAllParams();
     expectOnlyHeldBuffers (*p, "after a reset of everything");
 }
 
@@ -260,7 +261,7 @@ TEST (SlotBuffers, TypeChangesAllocateNothingOnTheAudioThread)
 {
     auto p = makePrepared (48000.0, 256);
     for (int lfo = 1; lfo <= 6; ++lfo)
-        p->toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 4), lfo);
+        p->modulation().toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", lfo % 3, lfo % 4), lfo);
 
     std::atomic<bool> editing { true };
     std::atomic<size_t> audioAllocations { 0 };
@@ -300,11 +301,11 @@ TEST (SlotBuffers, TypeChangesAllocateNothingOnTheAudioThread)
         for (int type = fxNone; type < numFxTypes; ++type)
             for (int b = 0; b < 3; ++b)
                 for (int s = 0; s < 4; ++s)
-                    p->setFxType (b, s, (type + b + s + round) % numFxTypes);
+                    p->slotEditing().setFxType (b, s, (type + b + s + round) % numFxTypes);
 
-        p->swapFxSlots (0, 0, 1, 0);
-        p->swapFxSlots (2, 3, 0, 1);
-        p->swapFxSlots (1, 2, 1, 1);
+        p->slotEditing().swapFxSlots (0, 0, 1, 0);
+        p->slotEditing().swapFxSlots (2, 3, 0, 1);
+        p->slotEditing().swapFxSlots (1, 2, 1, 1);
     }
     restore (*p, saveText (*p));
     waitForBlocks (blocksWhileEditing.load() + 4);
@@ -334,9 +335,9 @@ TEST (SlotBuffers, RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPla
         auto source = makePrepared (48000.0, blockSize);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                source->setFxType (b, s, buffered[(size_t) (b * 4 + s + d * 5) % std::size (buffered)]);
+                source->slotEditing().setFxType (b, s, buffered[(size_t) (b * 4 + s + d * 5) % std::size (buffered)]);
         setParam (*source, MultibandFXProcessor::fxParamId ("dlyFb", d, 1), 6.0f + (float) d);
-        source->toggleAssignment (MultibandFXProcessor::fxParamId ("rvMix", d, 0), d + 1);
+        source->modulation().toggleAssignment (MultibandFXProcessor::fxParamId ("rvMix", d, 0), d + 1);
         documents[d] = saveText (*source);
     }
     ASSERT_NE (documents[0], documents[1]);
@@ -383,10 +384,10 @@ TEST (SlotBuffers, RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPla
             const int band = edit % 3, slot = (edit / 3) % 4;
             switch (edit % 4)
             {
-                case 0: p->setFxType (band, slot, (edit / 4) % numFxTypes); break;
-                case 1: p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
-                case 2: p->setFxType (band, slot, buffered[(size_t) edit % std::size (buffered)]); break;
-                case 3: if (edit % 40 == 3) p->resetAllParams(); else p->setFxType (band, slot, fxNone); break;
+                case 0: p->slotEditing().setFxType (band, slot, (edit / 4) % numFxTypes); break;
+                case 1: p->slotEditing().swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
+                case 2: p->slotEditing().setFxType (band, slot, buffered[(size_t) edit % std::size (buffered)]); break;
+                case 3: if (edit % 40 == 3) p->stateAccess().resetAllParams(); else p->slotEditing().setFxType (band, slot, fxNone); break;
             }
         }
         --othersRunning;
@@ -397,9 +398,9 @@ TEST (SlotBuffers, RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPla
         for (int i = 0; i < 2000; ++i)
         {
             const auto id = MultibandFXProcessor::fxParamId (prefixes[i % 7], i % 3, (i / 7) % 4);
-            p->apvts.getParameter (id)->setValueNotifyingHost ((float) (i % 11) * 0.1f);
+            p->parameters().getParameter (id)->setValueNotifyingHost ((float) (i % 11) * 0.1f);
             if (i % 50 == 0)
-                p->apvts.getParameter ("bandLevel" + juce::String (i % 3))->setValueNotifyingHost ((float) (i % 7) / 6.0f);
+                p->parameters().getParameter ("bandLevel" + juce::String (i % 3))->setValueNotifyingHost ((float) (i % 7) / 6.0f);
         }
         --othersRunning;
     });

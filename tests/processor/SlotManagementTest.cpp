@@ -5,12 +5,13 @@
 #include <time.h>
 
 #include "StateSupport.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
 namespace
 {
-int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].getType(); }
+int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.slotEditing().fxType (band, slot); }
 
 std::vector<juce::String> slotIds (int band, int slot)
 {
@@ -31,7 +32,7 @@ void fillSlot (MultibandFXProcessor& p, int band, int slot, float offset)
     int i = 0;
     for (const auto& id : slotIds (band, slot))
     {
-        auto* param = p.apvts.getParameter (id);
+        auto* param = p.parameters().getParameter (id);
         param->setValueNotifyingHost (std::fmod (0.013f * (float) i++ + offset, 1.0f));
     }
 }
@@ -52,7 +53,7 @@ double delayTailDb (MultibandFXProcessor& p, bool retypeBeforeTail)
     setParam (p, "dlyMix1_0", 10.0f);
     render (p, sine (1000.0f, 48000.0f, 24000, 0.5f));
     if (retypeBeforeTail)
-        p.setFxType (1, 0, fxDelay);
+        p.slotEditing().setFxType (1, 0, fxDelay);
     const auto tail = render (p, std::vector<float> (24000, 0.0f));
     return toDb (rms (tail.left));
 }
@@ -61,99 +62,99 @@ double delayTailDb (MultibandFXProcessor& p, bool retypeBeforeTail)
 TEST (SlotManagement, SetFxTypeClearsStateAndTheSlotsAttachmentsOnly)
 {
     auto p = makePrepared();
-    p->setFxType (1, 0, fxDelay);
+    p->slotEditing().setFxType (1, 0, fxDelay);
     const double kept = delayTailDb (*p, false);
 
     // Same type again: the echoes in the delay's history are gone; what is left is what
     // the band still feeds in after the burst.
     auto q = makePrepared();
-    q->setFxType (1, 0, fxDelay);
+    q->slotEditing().setFxType (1, 0, fxDelay);
     EXPECT_LT (delayTailDb (*q, true), kept - 20.0);
     EXPECT_EQ (typeOf (*q, 1, 0), fxDelay);
-    EXPECT_TRUE (q->bands[1].slots[0].active);
+    EXPECT_TRUE (ProcessorTestSeam::bands (*q)[1].slots[0].active);
 
     auto r = makePrepared();
     for (const char* id : { "wfGain1_2", "dblPan1_2v0", "wfGain1_3", "bandLevel1", "lfoRate1", "xoverLM", "volume" })
-        r->toggleAssignment (id, 2);
-    r->setFxType (1, 2, fxReverb);
-    EXPECT_EQ (r->getAssignments(), (std::map<juce::String, int> { { "bandLevel1", 2 }, { "lfoRate1", 2 }, { "volume", 2 },
+        r->modulation().toggleAssignment (id, 2);
+    r->slotEditing().setFxType (1, 2, fxReverb);
+    EXPECT_EQ (r->modulation().getAssignments(), (std::map<juce::String, int> { { "bandLevel1", 2 }, { "lfoRate1", 2 }, { "volume", 2 },
                                                                    { "wfGain1_3", 2 }, { "xoverLM", 2 } }));
-    EXPECT_EQ (r->numMods.load(), 5);
+    EXPECT_EQ (ProcessorTestSeam::numMods (*r).load(), 5);
 }
 
 TEST (SlotManagement, EmptyingKeepsValuesAndOnlyKnownTypesAreStored)
 {
     auto p = makePrepared();
-    p->setFxType (0, 1, fxChorus);
+    p->slotEditing().setFxType (0, 1, fxChorus);
     fillSlot (*p, 0, 1, 0.2f);
     const auto before = slotValues (*p, 0, 1);
 
-    p->setFxType (0, 1, fxNone);
+    p->slotEditing().setFxType (0, 1, fxNone);
     EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
-    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_FALSE (ProcessorTestSeam::bands (*p)[0].slots[1].active);
     EXPECT_EQ (slotValues (*p, 0, 1), before);
-    p->setFxType (0, 1, fxFlanger);
+    p->slotEditing().setFxType (0, 1, fxFlanger);
     EXPECT_EQ (slotValues (*p, 0, 1), before);
 
     for (const int bad : { -1, numFxTypes, 1000 })
     {
-        p->setFxType (0, 1, bad);
+        p->slotEditing().setFxType (0, 1, bad);
         EXPECT_EQ (typeOf (*p, 0, 1), fxNone) << bad;
     }
 
     // Positions outside the grid are no slot: nothing happens.
     const auto state = saveText (*p);
-    p->setFxType (3, 0, fxDelay);
-    p->setFxType (0, -1, fxDelay);
-    p->swapFxSlots (0, 0, 0, 5);
+    p->slotEditing().setFxType (3, 0, fxDelay);
+    p->slotEditing().setFxType (0, -1, fxDelay);
+    p->slotEditing().swapFxSlots (0, 0, 0, 5);
     EXPECT_EQ (saveText (*p), state);
 }
 
 TEST (SlotManagement, SwapMovesTypesValuesAndAttachments)
 {
     auto p = makePrepared();
-    p->setFxType (0, 1, fxDoubler);
+    p->slotEditing().setFxType (0, 1, fxDoubler);
     fillSlot (*p, 0, 1, 0.1f);
     fillSlot (*p, 2, 3, 0.6f);
     const auto valuesA = slotValues (*p, 0, 1);
     const auto valuesB = slotValues (*p, 2, 3);
     const float voiceGain = getParam (*p, "dblGain0_1v2");
 
-    p->toggleAssignment ("dblMix0_1", 4);
-    p->toggleAssignment ("dblGain0_1v3", 1);
-    p->toggleAssignment ("wfGain2_3", 6);
-    p->toggleAssignment ("wfGain0_1", 2);
-    p->toggleAssignment ("bandLevel0", 3);
+    p->modulation().toggleAssignment ("dblMix0_1", 4);
+    p->modulation().toggleAssignment ("dblGain0_1v3", 1);
+    p->modulation().toggleAssignment ("wfGain2_3", 6);
+    p->modulation().toggleAssignment ("wfGain0_1", 2);
+    p->modulation().toggleAssignment ("bandLevel0", 3);
 
     HostListener host (*p);
-    p->swapFxSlots (0, 1, 2, 3);
+    p->slotEditing().swapFxSlots (0, 1, 2, 3);
 
     EXPECT_EQ (typeOf (*p, 0, 1), fxNone);
     EXPECT_EQ (typeOf (*p, 2, 3), fxDoubler);
-    EXPECT_TRUE (p->bands[2].slots[3].active);
-    EXPECT_FALSE (p->bands[0].slots[1].active);
+    EXPECT_TRUE (ProcessorTestSeam::bands (*p)[2].slots[3].active);
+    EXPECT_FALSE (ProcessorTestSeam::bands (*p)[0].slots[1].active);
     EXPECT_EQ (getParam (*p, "dblGain2_3v2"), voiceGain);
     EXPECT_EQ (slotValues (*p, 2, 3), valuesA);
     EXPECT_EQ (slotValues (*p, 0, 1), valuesB);
-    EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "bandLevel0", 3 }, { "dblGain2_3v3", 1 }, { "dblMix2_3", 4 },
+    EXPECT_EQ (p->modulation().getAssignments(), (std::map<juce::String, int> { { "bandLevel0", 3 }, { "dblGain2_3v3", 1 }, { "dblMix2_3", 4 },
                                                                    { "wfGain0_1", 6 }, { "wfGain2_3", 2 } }));
-    EXPECT_EQ (p->numMods.load(), 5);
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 5);
     EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
     EXPECT_EQ (host.gestures, 0);
-    EXPECT_EQ (p->slotRefs[2][3][params::refIndex ("dblMix")].raw, p->apvts.getRawParameterValue ("dblMix2_3"));
+    EXPECT_EQ (ProcessorTestSeam::slotRefs (*p)[2][3][params::refIndex ("dblMix")].raw, p->parameters().getRawParameterValue ("dblMix2_3"));
     expectValidAndAudible (*p, "after swap");
 }
 
 TEST (SlotManagement, SwapWithItselfChangesNothingButStillNotifies)
 {
     auto p = makePrepared();
-    p->setFxType (1, 2, fxPhaser);
+    p->slotEditing().setFxType (1, 2, fxPhaser);
     fillSlot (*p, 1, 2, 0.3f);
-    p->toggleAssignment ("phsRate1_2", 5);
+    p->modulation().toggleAssignment ("phsRate1_2", 5);
     const auto state = saveText (*p);
 
     HostListener host (*p);
-    p->swapFxSlots (1, 2, 1, 2);
+    p->slotEditing().swapFxSlots (1, 2, 1, 2);
     EXPECT_EQ (saveText (*p), state);
     EXPECT_EQ (host.changes, 2 * params::paramsPerSlot);
     EXPECT_EQ (host.gestures, 0);
@@ -164,17 +165,17 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
     auto p = makePrepared();
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p->setFxType (b, s, 1 + (b * 4 + s) % 17);
+            p->slotEditing().setFxType (b, s, 1 + (b * 4 + s) % 17);
     fillSlot (*p, 2, 1, 0.4f);
     setParam (*p, "volume", -12.0f);
     setParam (*p, "lfoUni2", 1.0f);
-    p->toggleAssignment ("xoverMH", 6);
-    p->toggleAssignment ("granMix2_1", 2);
-    p->lfoPage[1] = 1;
-    p->apvts.state.setProperty ("presetName", "patches/kyoto", nullptr);
+    p->modulation().toggleAssignment ("xoverMH", 6);
+    p->modulation().toggleAssignment ("granMix2_1", 2);
+    p->modulation().setLfoPage (1, 1);
+    p->parameters().state.setProperty ("presetName", "patches/kyoto", nullptr);
 
     HostListener host (*p);
-    p->resetAllParams();
+    p->stateAccess().resetAllParams();
 
     for (auto* param : p->getParameters())
     {
@@ -184,11 +185,11 @@ TEST (SlotManagement, ResetReturnsEverythingToDefaultsButLeavesPages)
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
             EXPECT_EQ (typeOf (*p, b, s), fxNone);
-    EXPECT_TRUE (p->getAssignments().empty());
-    EXPECT_EQ (p->numMods.load(), 0);
-    EXPECT_EQ (p->xoverLfoMH.load(), 0);
-    EXPECT_EQ (p->lfoPage[1].load(), 1);
-    EXPECT_EQ (p->apvts.state.getProperty ("presetName").toString(), "patches/kyoto");
+    EXPECT_TRUE (p->modulation().getAssignments().empty());
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 0);
+    EXPECT_EQ (p->modulation().xoverLfoMH(), 0);
+    EXPECT_EQ (p->modulation().lfoPage (1), 1);
+    EXPECT_EQ (p->parameters().state.getProperty ("presetName").toString(), "patches/kyoto");
     EXPECT_EQ ((int) host.changedIndices.size(), params::totalParams);
     EXPECT_EQ (host.gestures, 0);
     expectValidAndAudible (*p, "after reset");
@@ -212,8 +213,8 @@ TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
         auto source = makePrepared (rate, blockSize);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 5; ++s)
-                source->setFxType (b, s, (b * 5 + s + variant * 4) % numFxTypes);
-        source->toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", variant, 1), variant + 1);
+                source->slotEditing().setFxType (b, s, (b * 5 + s + variant * 4) % numFxTypes);
+        source->modulation().toggleAssignment (MultibandFXProcessor::fxParamId ("wfMix", variant, 1), variant + 1);
         documents.push_back (saveText (*source));
     }
 
@@ -250,12 +251,12 @@ TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
         const int band = edit % 3, slot = (edit / 3) % 4;
         switch (edit % 6)
         {
-            case 0: p->setFxType (band, slot, (edit / 6) % numFxTypes); break;
-            case 1: p->swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
-            case 2: p->toggleAssignment (MultibandFXProcessor::fxParamId ("dlyMix", band, slot), 1 + edit % 6); break;
+            case 0: p->slotEditing().setFxType (band, slot, (edit / 6) % numFxTypes); break;
+            case 1: p->slotEditing().swapFxSlots (band, slot, (band + 1) % 3, (slot + 2) % 4); break;
+            case 2: p->modulation().toggleAssignment (MultibandFXProcessor::fxParamId ("dlyMix", band, slot), 1 + edit % 6); break;
             case 3: restore (*p, documents[(size_t) (edit / 6) % documents.size()]); break;
-            case 4: p->setFxType (band, slot, fxNone); break;
-            case 5: if (edit % 60 == 5) p->resetAllParams(); else p->swapFxSlots (band, slot, band, slot); break;
+            case 4: p->slotEditing().setFxType (band, slot, fxNone); break;
+            case 5: if (edit % 60 == 5) p->stateAccess().resetAllParams(); else p->slotEditing().swapFxSlots (band, slot, band, slot); break;
         }
     };
 
@@ -271,5 +272,5 @@ TEST (SlotManagement, EditsAndRestoresDuringPlaybackSilenceNoBlock)
     running = false;
     audio.join();
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_LE (p->silencedBlocks.load(), pausedEdits) << pausedEdits << " edits were paused by the system";
+    EXPECT_LE (ProcessorTestSeam::silencedBlocks (*p).load(), pausedEdits) << pausedEdits << " edits were paused by the system";
 }

@@ -1,4 +1,5 @@
 #include "ProcessorFixture.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -101,16 +102,16 @@ TEST (Snapshot, EveryConversionOfTheTable)
     };
 
     auto p = makePrepared();
-    p->setFxType (1, 3, fxDelay);
-    const auto untouched = p->readParams()[1].fx[3];
+    p->slotEditing().setFxType (1, 3, fxDelay);
+    const auto untouched = ProcessorTestSeam::readParams (*p)[1].fx[3];
     for (const auto& c : cases)
     {
-        p->setFxType (2, 3, holder (c.prefix));
+        p->slotEditing().setFxType (2, 3, holder (c.prefix));
         const auto id = MultibandFXProcessor::fxParamId (c.prefix, 2, 3);
-        auto* param = p->apvts.getParameter (id);
+        auto* param = p->parameters().getParameter (id);
         setParam (*p, id, c.value);
-        p->cacheParamPointers();   // lands glides on their values
-        const auto snapshot = p->readParams();
+        ProcessorTestSeam::cacheParamPointers (*p);   // lands glides on their values
+        const auto snapshot = ProcessorTestSeam::readParams (*p);
         EXPECT_NEAR (c.field (snapshot[2].fx[3]), c.expected, 1.0e-4f) << c.prefix << " = " << c.value;
         EXPECT_EQ (c.field (snapshot[1].fx[3]), c.field (untouched)) << c.prefix;   // other slots unmoved
         param->setValueNotifyingHost (param->getDefaultValue());
@@ -126,11 +127,11 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
     setParam (*p, "dblGain0_4v3", 6.0f);
     setParam (*p, "dblDet0_4v1", 2.0f);
     setParam (*p, "harmMode1_1", 6.49f);
-    p->setFxType (1, 1, fxHarmonizer);
-    p->setFxType (0, 4, fxDoubler);
-    p->cacheParamPointers();
+    p->slotEditing().setFxType (1, 1, fxHarmonizer);
+    p->slotEditing().setFxType (0, 4, fxDoubler);
+    ProcessorTestSeam::cacheParamPointers (*p);
 
-    const auto s = p->readParams();
+    const auto s = ProcessorTestSeam::readParams (*p);
     EXPECT_FLOAT_EQ (s[1].level, 7.5f);
     EXPECT_TRUE (s[2].mute);
     EXPECT_TRUE (s[0].solo);
@@ -144,20 +145,20 @@ TEST (Snapshot, BandFieldsVoicesAndTypes)
 
     // An empty slot carries the default record whatever its parameters hold.
     setParam (*p, "wfGain2_2", 9.0f);
-    p->cacheParamPointers();
-    EXPECT_EQ (p->readParams()[2].fx[2].wfGain, FxParams().wfGain);
+    ProcessorTestSeam::cacheParamPointers (*p);
+    EXPECT_EQ (ProcessorTestSeam::readParams (*p)[2].fx[2].wfGain, FxParams().wfGain);
 }
 
 TEST (Snapshot, AttachedMixStaysInItsRangeBeforeConversion)
 {
     auto p = makePrepared();
-    p->setFxType (0, 0, fxWavefolder);
+    p->slotEditing().setFxType (0, 0, fxWavefolder);
     setParam (*p, "wfMix0_0", 8.0f);
-    p->cacheParamPointers();
-    p->setAssignments ({ { "wfMix0_0", 1 } });
-    p->lfos.lfoOut[0] = 1.0f;
-    p->lfos.lfoDepth[0] = 1.0f;
-    EXPECT_FLOAT_EQ (p->readParams()[0].fx[0].wfMix, 1.0f);
-    p->lfos.lfoOut[0] = -1.0f;
-    EXPECT_NEAR (p->readParams()[0].fx[0].wfMix, 0.3f, 1.0e-6f);
+    ProcessorTestSeam::cacheParamPointers (*p);
+    p->modulation().setAssignments ({ { "wfMix0_0", 1 } });
+    ProcessorTestSeam::lfos (*p).lfoOut[0] = 1.0f;
+    ProcessorTestSeam::lfos (*p).lfoDepth[0] = 1.0f;
+    EXPECT_FLOAT_EQ (ProcessorTestSeam::readParams (*p)[0].fx[0].wfMix, 1.0f);
+    ProcessorTestSeam::lfos (*p).lfoOut[0] = -1.0f;
+    EXPECT_NEAR (ProcessorTestSeam::readParams (*p)[0].fx[0].wfMix, 0.3f, 1.0e-6f);
 }

@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "StateSupport.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace testing_support;
 
@@ -40,7 +41,7 @@ size_t count (const std::string& text, const std::string& what)
 
 float value (MultibandFXProcessor& p, const char* id) { return getParam (p, id); }
 
-int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.bands[(size_t) band].slots[slot].getType(); }
+int typeOf (MultibandFXProcessor& p, int band, int slot) { return p.slotEditing().fxType (band, slot); }
 
 // A state a musician could have: effects in every band, attachments, pages, a name, moved knobs.
 void configure (MultibandFXProcessor& p)
@@ -48,7 +49,7 @@ void configure (MultibandFXProcessor& p)
     const int types[3][4] = { { 1, 2, 3, 4 }, { 5, 7, 16, 0 }, { 17, 0, 13, 15 } };
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
-            p.setFxType (b, s, types[b][s]);
+            p.slotEditing().setFxType (b, s, types[b][s]);
 
     setParam (p, "volume", -7.5f);
     setParam (p, "wfGain0_0", 3.217f);
@@ -61,11 +62,11 @@ void configure (MultibandFXProcessor& p)
 
     for (const auto& [id, lfo] : std::vector<std::pair<juce::String, int>> {
              { "xoverLM", 2 }, { "wfGain0_0", 1 }, { "dblGain1_1v2", 4 }, { "rvMix0_1", 6 }, { "lfoRate4", 3 }, { "volume", 5 } })
-        p.toggleAssignment (id, lfo);
+        p.modulation().toggleAssignment (id, lfo);
 
-    p.lfoPage[0] = 1;
-    p.lfoPage[2] = 1;
-    p.apvts.state.setProperty ("presetName", "patches/kyoto", nullptr);
+    p.modulation().setLfoPage (0, 1);
+    p.modulation().setLfoPage (2, 1);
+    p.parameters().state.setProperty ("presetName", "patches/kyoto", nullptr);
 }
 } // namespace
 
@@ -78,9 +79,9 @@ TEST (StateDocument, RoundTripRestoresEverythingAndWritesTheSameBytes)
     auto restored = makePrepared();
     HostListener host (*restored);
     restore (*restored, written);
-    EXPECT_EQ (restored->restoreCount.load(), 1);
-    EXPECT_TRUE (restored->restoreState (written.data(), (int) written.size()));
-    EXPECT_EQ (restored->restoreCount.load(), 1);   // only the host's restores are counted
+    EXPECT_EQ (restored->slotEditing().restoreCount(), 1u);
+    EXPECT_TRUE (restored->stateAccess().restoreState (written.data(), (int) written.size()));
+    EXPECT_EQ (restored->slotEditing().restoreCount(), 1u);   // only the host's restores are counted
 
     EXPECT_EQ (saveText (*restored), written);
     EXPECT_EQ (host.gestures, 0);
@@ -94,13 +95,13 @@ TEST (StateDocument, RoundTripRestoresEverythingAndWritesTheSameBytes)
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
             EXPECT_EQ (typeOf (*restored, b, s), typeOf (*source, b, s));
-    EXPECT_EQ (restored->getAssignments(), source->getAssignments());
-    EXPECT_EQ (restored->numMods.load(), 6);
-    EXPECT_EQ (restored->xoverLfoLM.load(), 2);
-    EXPECT_EQ (restored->lfoPage[0].load(), 1);
-    EXPECT_EQ (restored->lfoPage[1].load(), 0);
-    EXPECT_EQ (restored->lfoPage[2].load(), 1);
-    EXPECT_EQ (restored->apvts.state.getProperty ("presetName").toString(), "patches/kyoto");
+    EXPECT_EQ (restored->modulation().getAssignments(), source->modulation().getAssignments());
+    EXPECT_EQ (ProcessorTestSeam::numMods (*restored).load(), 6);
+    EXPECT_EQ (restored->modulation().xoverLfoLM(), 2);
+    EXPECT_EQ (restored->modulation().lfoPage (0), 1);
+    EXPECT_EQ (restored->modulation().lfoPage (1), 0);
+    EXPECT_EQ (restored->modulation().lfoPage (2), 1);
+    EXPECT_EQ (restored->parameters().state.getProperty ("presetName").toString(), "patches/kyoto");
 }
 
 TEST (StateDocument, WrittenDocumentHasItsExactShape)
@@ -186,17 +187,17 @@ TEST (StateDocument, RefusedDocumentsChangeNothing)
     configure (*p);
     ASSERT_EQ (saveText (*p), real);
 
-    const int restoresBefore = p->restoreCount.load();
+    const auto restoresBefore = p->slotEditing().restoreCount();
     for (const auto& c : cases)
     {
         const int size = c.size == -2 ? (int) c.bytes.size() : c.size;
-        EXPECT_FALSE (p->restoreState (c.nullData ? nullptr : c.bytes.data(), size)) << c.what;
+        EXPECT_FALSE (p->stateAccess().restoreState (c.nullData ? nullptr : c.bytes.data(), size)) << c.what;
         p->setStateInformation (c.nullData ? nullptr : c.bytes.data(), size);
-        EXPECT_EQ (p->restoreCount.load(), restoresBefore) << c.what;
+        EXPECT_EQ (p->slotEditing().restoreCount(), restoresBefore) << c.what;
 
         EXPECT_EQ (saveText (*p), real) << c.what;
-        EXPECT_EQ (p->numMods.load(), 6) << c.what;
-        EXPECT_EQ (p->xoverLfoLM.load(), 2) << c.what;
+        EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 6) << c.what;
+        EXPECT_EQ (p->modulation().xoverLfoLM(), 2) << c.what;
         expectValidAndAudible (*p, c.what);
     }
 }
@@ -266,8 +267,8 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
               EXPECT_EQ (count (saved, "<PARAM "), 1286u);
               EXPECT_EQ (typeOf (p, 1, 0), 4);
               EXPECT_EQ (typeOf (p, 1, 1), 7);   // the second "SLOTS" is not read
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 1 } }));
-              EXPECT_EQ (p.lfoPage[0].load(), 1);
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 1 } }));
+              EXPECT_EQ (p.modulation().lfoPage (0), 1);
           } },
         { "lower-case tags",
           stateDoc ("<state><param id=\"volume\" value=\"-3\"/></state><slots><slot b=\"1\" fx=\"1\" type=\"8\"/></slots>"
@@ -276,19 +277,19 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), -3.0f);
               EXPECT_EQ (typeOf (p, 1, 1), 8);
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "xoverLM", 2 } }));
-              EXPECT_EQ (p.lfoPage[1].load(), 1);
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "xoverLM", 2 } }));
+              EXPECT_EQ (p.modulation().lfoPage (1), 1);
           } },
         { "bad assign tokens",
           stateDoc ("<LFOS assign=\"xoverLM:2 wfGain0_1:7 a:b:3 lfoRate4:6  :3 3 volume:0 bandLevel1:-2 notAParam:1 wfMix2_0:4x\" pages=\"-1\"/>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (p.getAssignments(),
+              EXPECT_EQ (p.modulation().getAssignments(),
                          (std::map<juce::String, int> { { "xoverLM", 2 }, { "lfoRate4", 6 }, { "wfMix2_0", 4 } }));
-              EXPECT_EQ (p.xoverLfoLM.load(), 2);
-              EXPECT_EQ (p.numMods.load(), 3);
+              EXPECT_EQ (p.modulation().xoverLfoLM(), 2);
+              EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 3);
               for (int b = 0; b < 3; ++b)
-                  EXPECT_EQ (p.lfoPage[b].load(), 1);
+                  EXPECT_EQ (p.modulation().lfoPage (b), 1);
           } },
         { "huge attribute values",
           stateDoc (paramTree (param ("volume", "-" + std::string (200000, '1')), " presetName=\"" + longName + "\"")
@@ -298,8 +299,8 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [longName] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), 0.0f);   // beyond any double: no number
               EXPECT_EQ (typeOf (p, 0, 0), 0);
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 3 } }));
-              EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(), juce::String (longName));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 3 } }));
+              EXPECT_EQ (p.parameters().state.getProperty ("presetName").toString(), juce::String (longName));
           } },
         { "many elements naming slots",
           stateDoc ("<SLOTS>" + repeat ("<SLOT b=\"2\" fx=\"3\" type=\"5\"/><SLOT b=\"2\" fx=\"3\" type=\"6\"/>", 50000) + "</SLOTS>"),
@@ -311,16 +312,16 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           [] (MultibandFXProcessor& p, const std::string&) {
               EXPECT_FLOAT_EQ (value (p, "volume"), -7.5f);
               EXPECT_FLOAT_EQ (value (p, "lfoUni3"), 1.0f);
-              EXPECT_TRUE (p.getAssignments().empty());
-              EXPECT_EQ (p.numMods.load(), 0);
-              EXPECT_EQ (p.lfoPage[0].load(), 0);
-              EXPECT_EQ (p.lfoPage[2].load(), 0);
+              EXPECT_TRUE (p.modulation().getAssignments().empty());
+              EXPECT_EQ (ProcessorTestSeam::numMods (p).load(), 0);
+              EXPECT_EQ (p.modulation().lfoPage (0), 0);
+              EXPECT_EQ (p.modulation().lfoPage (2), 0);
           } },
         { "eight levels",
           stateDoc ("<LFOS assign=\"volume:2\" pages=\"1\">" + repeat ("<x>", 6) + repeat ("</x>", 6) + "</LFOS>"),
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (p.getAssignments(), (std::map<juce::String, int> { { "volume", 2 } }));
+              EXPECT_EQ (p.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 2 } }));
           } },
         { "exactly 4 MiB", real + std::string (4 * 1024 * 1024 - real.size(), ' '), -2,
           [real] (MultibandFXProcessor&, const std::string& saved) { EXPECT_EQ (saved, real); } },
@@ -330,7 +331,7 @@ TEST (StateDocument, HostileDocumentsAreMendedOrSkippedPieceByPiece)
           header + "<!-- a patch --><?pi x?><state><STATE presetName=\"a&amp;b &#233;&#x263A; &foo;\"/><SLOTS><![CDATA[<SLOT>]]></SLOTS></state>",
           -2,
           [] (MultibandFXProcessor& p, const std::string&) {
-              EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(),
+              EXPECT_EQ (p.parameters().state.getProperty ("presetName").toString(),
                          juce::String::fromUTF8 ("a&b \xc3\xa9\xe2\x98\xba foo"));
               EXPECT_EQ (typeOf (p, 0, 0), 1);
           } },
@@ -376,7 +377,7 @@ TEST (StateDocument, NonFiniteValuesRestoreAsTheDefaultOrARangeEnd)
     for (const auto& c : cases)
     {
         // Away from the value wanted, so that an ignored entry shows.
-        auto* parameter = p->apvts.getParameter (c.id);
+        auto* parameter = p->parameters().getParameter (c.id);
         ASSERT_NE (parameter, nullptr) << c.id;
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (c.value) >= 0.5f ? 0.0f : 1.0f);
         params += param (c.id, c.text);
@@ -433,36 +434,36 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
 {
     // Slot 4 = reverb, slots 0 and 1 taken, slot 2 free: the reverb lands in slot 2.
     auto source = makePrepared();
-    source->setFxType (1, 0, 1);
-    source->setFxType (1, 1, 3);
-    source->setFxType (1, 4, 2);
+    source->slotEditing().setFxType (1, 0, 1);
+    source->slotEditing().setFxType (1, 1, 3);
+    source->slotEditing().setFxType (1, 4, 2);
     setParam (*source, "rvMix1_4", 7.0f);
     setParam (*source, "rvLen1_4", 3.0f);
     setParam (*source, "wfGain1_2", 4.0f);
-    source->toggleAssignment ("rvMix1_4", 3);
-    source->toggleAssignment ("wfGain1_0", 2);
+    source->modulation().toggleAssignment ("rvMix1_4", 3);
+    source->modulation().toggleAssignment ("wfGain1_0", 2);
     const auto moved = saveText (*source);
 
     auto p = makePrepared();
-    p->toggleAssignment ("rvLen1_2", 5);   // before the restore: gone afterwards
+    p->modulation().toggleAssignment ("rvLen1_2", 5);   // before the restore: gone afterwards
     restore (*p, moved);
     EXPECT_EQ (typeOf (*p, 1, 2), 2);
     EXPECT_EQ (typeOf (*p, 1, 4), 0);
     EXPECT_FLOAT_EQ (value (*p, "rvMix1_2"), 7.0f);
     EXPECT_FLOAT_EQ (value (*p, "rvLen1_2"), 3.0f);
     EXPECT_FLOAT_EQ (value (*p, "wfGain1_4"), 4.0f);
-    EXPECT_EQ (p->getAssignments(), (std::map<juce::String, int> { { "rvMix1_2", 3 }, { "wfGain1_0", 2 } }));
-    EXPECT_EQ (p->numMods.load(), 2);
-    EXPECT_EQ (p->mods[0].param, p->apvts.getRawParameterValue ("rvMix1_2"));
+    EXPECT_EQ (p->modulation().getAssignments(), (std::map<juce::String, int> { { "rvMix1_2", 3 }, { "wfGain1_0", 2 } }));
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 2);
+    EXPECT_EQ (ProcessorTestSeam::mods (*p)[0].param, p->parameters().getRawParameterValue ("rvMix1_2"));
     expectValidAndAudible (*p, "moved");
 
     // All five slots taken: slot 4 is emptied and its attachments go; its values stay.
     auto full = makePrepared();
     for (int s = 0; s < 5; ++s)
-        full->setFxType (1, s, 5 + s);
+        full->slotEditing().setFxType (1, s, 5 + s);
     setParam (*full, "dlyMix1_4", 6.0f);
-    full->toggleAssignment ("dlyMix1_4", 1);
-    full->toggleAssignment ("dlyMix1_3", 2);
+    full->modulation().toggleAssignment ("dlyMix1_4", 1);
+    full->modulation().toggleAssignment ("dlyMix1_3", 2);
     const auto crowded = saveText (*full);
 
     auto q = makePrepared();
@@ -471,7 +472,7 @@ TEST (StateDocument, FifthSlotEffectMovesWithItsValuesAndAttachments)
         EXPECT_EQ (typeOf (*q, 1, s), 5 + s);
     EXPECT_EQ (typeOf (*q, 1, 4), 0);
     EXPECT_FLOAT_EQ (value (*q, "dlyMix1_4"), 6.0f);
-    EXPECT_EQ (q->getAssignments(), (std::map<juce::String, int> { { "dlyMix1_3", 2 } }));
+    EXPECT_EQ (q->modulation().getAssignments(), (std::map<juce::String, int> { { "dlyMix1_3", 2 } }));
     expectValidAndAudible (*q, "crowded");
 }
 
@@ -495,7 +496,7 @@ TEST (StateDocument, SavingOnAHostThreadWhileTheMessageThreadEdits)
 
     for (int i = 0; i < 300; ++i)
     {
-        p->toggleAssignment ("wfMix" + juce::String (i % 3) + "_" + juce::String (i % 5), 1 + i % 6);
+        p->modulation().toggleAssignment ("wfMix" + juce::String (i % 3) + "_" + juce::String (i % 5), 1 + i % 6);
         if (i % 50 == 0)
             restore (*p, doc);
     }
@@ -510,8 +511,8 @@ TEST (StateDocument, SavingOnAHostThreadWhileTheMessageThreadEdits)
 TEST (StateDocument, RestoreAndSwapLoadTheResponsesTheirSlotsName)
 {
     auto source = makePrepared();
-    source->setFxType (0, 1, fxConvolution);
-    source->setFxType (2, 4, fxConvolution);   // moves to slot 0 of band 2 on restore
+    source->slotEditing().setFxType (0, 1, fxConvolution);
+    source->slotEditing().setFxType (2, 4, fxConvolution);   // moves to slot 0 of band 2 on restore
     setParam (*source, "convIR0_1", 3.0f);
     setParam (*source, "convRev0_1", 1.0f);
     setParam (*source, "convIR2_4", 6.0f);
@@ -520,18 +521,18 @@ TEST (StateDocument, RestoreAndSwapLoadTheResponsesTheirSlotsName)
 
     auto p = makePrepared();
     restore (*p, doc);
-    const auto& conv01 = p->bands[0].slots[1].conv;
+    const auto& conv01 = ProcessorTestSeam::bands (*p)[0].slots[1].conv;
     EXPECT_EQ (conv01.loadedIndex, 3);
     EXPECT_TRUE (conv01.loadedReverse);
     EXPECT_TRUE (conv01.hasImpulseResponse());
-    const auto& conv20 = p->bands[2].slots[0].conv;
+    const auto& conv20 = ProcessorTestSeam::bands (*p)[2].slots[0].conv;
     EXPECT_EQ (conv20.loadedIndex, 6);
     EXPECT_NEAR (conv20.loadedDecay, 4.0f, 1.0e-3f);
 
     // A swap takes the response along with the "convIR" value.
-    p->swapFxSlots (0, 1, 1, 3);
-    EXPECT_EQ (p->bands[1].slots[3].getType(), fxConvolution);
-    EXPECT_EQ (p->bands[1].slots[3].conv.loadedIndex, 3);
-    EXPECT_TRUE (p->bands[1].slots[3].conv.loadedReverse);
+    p->slotEditing().swapFxSlots (0, 1, 1, 3);
+    EXPECT_EQ (p->slotEditing().fxType (1, 3), fxConvolution);
+    EXPECT_EQ (ProcessorTestSeam::bands (*p)[1].slots[3].conv.loadedIndex, 3);
+    EXPECT_TRUE (ProcessorTestSeam::bands (*p)[1].slots[3].conv.loadedReverse);
     expectValidAndAudible (*p, "convolution");
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ProcessorFixture.h"
+#include "processor/ProcessorTestSeam.h"
 
 namespace testing_support
 {
@@ -52,27 +53,27 @@ inline void expectValidAndAudible (MultibandFXProcessor& p, const std::string& w
     {
         for (int s = 0; s < 5; ++s)
         {
-            const int type = p.bands[(size_t) b].slots[s].getType();
+            const int type = p.slotEditing().fxType (b, s);
             EXPECT_TRUE (type >= 0 && type < numFxTypes) << what << " band " << b << " slot " << s;
-            EXPECT_EQ (p.bands[(size_t) b].slots[s].active, type != 0) << what;
+            EXPECT_EQ (ProcessorTestSeam::bands (p)[(size_t) b].slots[s].active, type != 0) << what;
         }
-        EXPECT_EQ (p.bands[(size_t) b].slots[4].getType(), 0) << what;
-        EXPECT_TRUE (p.lfoPage[b].load() == 0 || p.lfoPage[b].load() == 1) << what;
+        EXPECT_EQ (p.slotEditing().fxType (b, 4), 0) << what;
+        EXPECT_TRUE (p.modulation().lfoPage (b) == 0 || p.modulation().lfoPage (b) == 1) << what;
     }
 
     for (auto* param : p.getParameters())
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
         ASSERT_NE (ranged, nullptr);
-        const float v = p.apvts.getRawParameterValue (ranged->getParameterID())->load();
+        const float v = p.parameters().getRawParameterValue (ranged->getParameterID())->load();
         const auto& range = ranged->getNormalisableRange();
         EXPECT_TRUE (std::isfinite (v) && v >= range.start && v <= range.end)
             << what << ": " << ranged->getParameterID() << " = " << v;
     }
 
-    for (const auto& [id, lfo] : p.getAssignments())
+    for (const auto& [id, lfo] : p.modulation().getAssignments())
     {
-        EXPECT_NE (p.apvts.getParameter (id), nullptr) << what << ": " << id;
+        EXPECT_NE (p.parameters().getParameter (id), nullptr) << what << ": " << id;
         EXPECT_TRUE (lfo >= 1 && lfo <= 6) << what << ": " << id;
     }
 

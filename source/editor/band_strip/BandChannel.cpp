@@ -8,11 +8,13 @@
 #include "editor/EditorFont.h"
 #include "ui_kit/Riso.h"
 
-BandChannel::BandChannel (EditorModel m, KnobContext& context, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
-    : model (m), knobContext (context), band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
-      lfoA (m, context, theme, band), lfoB (m, context, theme, band + 3)
+BandChannel::BandChannel (ParameterAccess parameterAccess, SlotEditing& slotView, ModulationView& modulationView,
+                          KnobContext& context, vantle::ui::Theme& theme, int bandIndex, juce::String bandName)
+    : parameters (parameterAccess), slotEditing (slotView), modulation (modulationView), knobContext (context),
+      band (juce::jlimit (0, 2, bandIndex)), name (std::move (bandName)),
+      lfoA (parameterAccess, modulationView, context, theme, band), lfoB (parameterAccess, modulationView, context, theme, band + 3)
 {
-    auto& tree = model.apvts();
+    auto& tree = parameters.apvts();
     const std::pair<QuibKnob*, const char*> knobs[] = { { &levelKnob, "bandLevel" }, { &threshKnob, "bandCompThresh" }, { &makeupKnob, "bandCompMakeup" } };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>* attachments[] = { &levelAttachment, &threshAttachment, &makeupAttachment };
     for (size_t i = 0; i < std::size (knobs); ++i)
@@ -23,7 +25,7 @@ BandChannel::BandChannel (EditorModel m, KnobContext& context, vantle::ui::Theme
 
     addAndMakeVisible (lfoA);
     addChildComponent (lfoB);
-    const int page = model.lfoPage (band);
+    const int page = modulation.lfoPage (band);
     auto& shown = page == 1 ? lfoB : lfoA;
     if (! shown.isVisible())
     {
@@ -82,7 +84,7 @@ juce::String BandChannel::makeupText (double value) { return bandstrip::makeupTe
 //==============================================================================
 std::unique_ptr<juce::Component> BandChannel::makeSlotRow (int slot)
 {
-    return std::make_unique<FxSlot> (model, knobContext, band, slot);
+    return std::make_unique<FxSlot> (parameters, slotEditing, knobContext, band, slot);
 }
 
 void BandChannel::refreshSlotRow (int slot)
@@ -108,7 +110,7 @@ void BandChannel::syncButtons()
 
 void BandChannel::write (const juce::String& paramId, float plainValue)
 {
-    model.gestures().writePlain (paramId, plainValue);
+    parameters.gestures().writePlain (paramId, plainValue);
 }
 
 //==============================================================================
@@ -144,7 +146,7 @@ void BandChannel::onSolo()
     const bool addKey = juce::ModifierKeys::currentModifiers.isCommandDown();
     bandstrip::SoloSet before;
     for (int b = 0; b < 3; ++b)
-        before[(size_t) b] = model.rawValue ("bandSolo" + juce::String (b)) > 0.5f;
+        before[(size_t) b] = parameters.rawValue ("bandSolo" + juce::String (b)) > 0.5f;
     const auto after = bandstrip::soloAfterClick (before, band, addKey);
 
     // Bands that join the solo first, then those that leave it, so that no moment in between

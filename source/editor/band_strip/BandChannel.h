@@ -6,7 +6,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "editor/lfo/LfoModule.h"
@@ -20,7 +21,8 @@ class BandChannel : public juce::Component
 public:
     static constexpr int shownSlots = 4;   // the processor's fifth slot has no row
 
-    BandChannel (EditorModel model, KnobContext& knobs, vantle::ui::Theme& theme, int band, juce::String name);
+    BandChannel (ParameterAccess parameters, SlotEditing& slotEditing, ModulationView& modulation, KnobContext& knobs,
+                 vantle::ui::Theme& theme, int band, juce::String name);
     ~BandChannel() override;
 
     void paint (juce::Graphics&) override;
@@ -35,7 +37,9 @@ public:
     static juce::String threshText (double value);
     static juce::String makeupText (double value);
 
-    EditorModel model;
+    ParameterAccess parameters;
+    SlotEditing& slotEditing;
+    ModulationView& modulation;
     KnobContext& knobContext;
     const int band;
     const juce::String name;
@@ -57,7 +61,7 @@ private:
     void onSolo();
 
     juce::String id (const char* stem) const { return stem + juce::String (band); }
-    bool isOn (const char* stem) const { return model.rawValue (id (stem)) > 0.5f; }
+    bool isOn (const char* stem) const { return parameters.rawValue (id (stem)) > 0.5f; }
     void write (const juce::String& paramId, float plainValue);
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> levelAttachment, threshAttachment, makeupAttachment;

@@ -4,6 +4,6 @@ void KnobContext::toggleAssignment (const juce::String& paramId)
 {
     if (! assignMode.isOn())
         return;
-    model.toggleAssignment (paramId, assignMode.get());
+    modulation.toggleAssignment (paramId, assignMode.get());
     refreshNow();
 }

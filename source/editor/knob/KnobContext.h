@@ -6,7 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/lfo/AssignMode.h"
 
 class QuibKnob;
@@ -18,11 +19,12 @@ class QuibKnob;
 class KnobContext
 {
 public:
-    explicit KnobContext (EditorModel editorModel) noexcept : model (editorModel) {}
+    KnobContext (ParameterAccess parameterAccess, ModulationView& modulationView) noexcept
+        : parameters (parameterAccess), modulation (modulationView) {}
     ~KnobContext() { jassert (live.empty()); }
 
     // The parameter a knob stands for, or null for an empty or unknown ID.
-    juce::RangedAudioParameter* parameter (const juce::String& paramId) const { return model.getParameter (paramId); }
+    juce::RangedAudioParameter* parameter (const juce::String& paramId) const { return parameters.getParameter (paramId); }
 
     // An assign click: attaches the assign mode's LFO to the parameter, or detaches it when the
     // parameter already carries it; then the refresh runs, so tints and arcs change at once.
@@ -48,7 +50,8 @@ private:
     void add (QuibKnob* knob) { live.push_back (knob); }
     void remove (QuibKnob* knob) { live.erase (std::remove (live.begin(), live.end(), knob), live.end()); }
 
-    EditorModel model;
+    ParameterAccess parameters;
+    ModulationView& modulation;
     std::vector<QuibKnob*> live;
 
     JUCE_DECLARE_NON_COPYABLE (KnobContext)

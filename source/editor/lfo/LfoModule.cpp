@@ -17,19 +17,21 @@ constexpr int previewPoints = 97;
 float previewX0 (int w) { return (float) w - 110.5f; }
 } // namespace
 
-LfoModule::LfoModule (EditorModel m, KnobContext& context, vantle::ui::Theme& theme, int lfoIndex)
-    : model (m), knobContext (context), lfo (juce::jlimit (0, 5, lfoIndex)), band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
+LfoModule::LfoModule (ParameterAccess parameterAccess, ModulationView& modulationView, KnobContext& context,
+                      vantle::ui::Theme& theme, int lfoIndex)
+    : parameters (parameterAccess), modulation (modulationView), knobContext (context), lfo (juce::jlimit (0, 5, lfoIndex)),
+      band (lfo % 3), pageSwitch (theme), polaritySwitch (theme)
 {
     pageSwitch.setTooltip (lfobox::tip::page);
     polaritySwitch.setTooltip (lfobox::tip::polarity);
 
-    pageSwitch.getPage = [this] { return model.lfoPage (band); };
+    pageSwitch.getPage = [this] { return modulation.lfoPage (band); };
     pageSwitch.onPick = [this] (int page) { onPick (page); };
     pageSwitch.hasContent = [this] (int page) { return hasContent (page); };
     pageSwitch.colourOf = [this] (int page) { return Pal::accent[(size_t) juce::jlimit (0, 5, band + 3 * page)]; };
     addAndMakeVisible (pageSwitch);
 
-    auto& tree = model.apvts();
+    auto& tree = parameters.apvts();
     const juce::String n (lfo);
     const std::pair<QuibKnob*, const char*> knobs[] = { { &shapeKnob, "lfoShape" }, { &rateKnob, "lfoRate" }, { &depthKnob, "lfoDepth" } };
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>* attachments[] = { &shapeAttachment, &rateAttachment, &depthAttachment };
@@ -104,7 +106,7 @@ bool LfoModule::hasContent (int page) const
 
 bool LfoModule::isUnipolar() const
 {
-    return model.rawValue ("lfoUni" + juce::String (lfo)) > 0.5f;
+    return parameters.rawValue ("lfoUni" + juce::String (lfo)) > 0.5f;
 }
 
 juce::Rectangle<int> LfoModule::previewArea() const
@@ -123,13 +125,13 @@ void LfoModule::onPick (int page)
         return;
 
     knobContext.assignMode.leave (lfo + 1);
-    model.setLfoPage (band, picked);
+    modulation.setLfoPage (band, picked);
     knobContext.refreshNow();
 }
 
 void LfoModule::onPolarity (bool uni)
 {
-    model.gestures().writeNormalised ("lfoUni" + juce::String (lfo), uni ? 1.0f : 0.0f);
+    parameters.gestures().writeNormalised ("lfoUni" + juce::String (lfo), uni ? 1.0f : 0.0f);
     polaritySwitch.uni = isUnipolar();
     polaritySwitch.repaint();
 }
@@ -151,7 +153,7 @@ void LfoModule::assignModeChanged (int assigned)
 
 void LfoModule::onClear()
 {
-    model.clearLfoAssignments (lfo + 1);
+    modulation.clearLfoAssignments (lfo + 1);
 }
 
 //==============================================================================
@@ -169,8 +171,8 @@ void LfoModule::timerCallback()
         polaritySwitch.repaint();
     }
 
-    const Drawn now { (float) shapeKnob.slider.getValue(), model.uiLfoPhase (lfo), model.uiLfoValue (lfo),
-                      uni, model.uiLfoDepth (lfo) < 0.0f };
+    const Drawn now { (float) shapeKnob.slider.getValue(), modulation.lfoPhase (lfo), modulation.lfoValue (lfo),
+                      uni, modulation.lfoDepth (lfo) < 0.0f };
     if (now == drawn)
         return;
 
@@ -212,7 +214,7 @@ void LfoModule::paint (juce::Graphics& g)
     const float x0 = previewX0 (w);
     const float shape = (float) shapeKnob.slider.getValue();
     const bool uni = isUnipolar();
-    const float depth = model.uiLfoDepth (lfo);
+    const float depth = modulation.lfoDepth (lfo);
 
     juce::Path curve;
     for (int i = 0; i < previewPoints; ++i)
@@ -245,8 +247,8 @@ void LfoModule::paint (juce::Graphics& g)
 
     // The dot where the last tick saw it, so that it lies inside what that tick asked to repaint.
     const bool ticked = drawn.phase >= 0.0f;
-    const float phase = juce::jlimit (0.0f, 1.0f, ticked ? drawn.phase : model.uiLfoPhase (lfo));
-    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (ticked ? drawn.value : model.uiLfoValue (lfo), uni, depth));
+    const float phase = juce::jlimit (0.0f, 1.0f, ticked ? drawn.phase : modulation.lfoPhase (lfo));
+    const float o = juce::jlimit (-1.0f, 1.0f, lfobox::playheadValue (ticked ? drawn.value : modulation.lfoValue (lfo), uni, depth));
     g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre ({ x0 + phase * previewWidth, previewCentreY - previewAmplitude * o }));
 }
 

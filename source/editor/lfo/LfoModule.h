@@ -5,7 +5,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "ui_kit/PageSwitch.h"
@@ -22,7 +23,7 @@ class LfoModule : public juce::Component,
                   private AssignMode::Listener
 {
 public:
-    LfoModule (EditorModel model, KnobContext& knobs, vantle::ui::Theme& theme, int lfoIndex);
+    LfoModule (ParameterAccess parameters, ModulationView& modulation, KnobContext& knobs, vantle::ui::Theme& theme, int lfoIndex);
     ~LfoModule() override;
 
     void paint (juce::Graphics&) override;
@@ -42,7 +43,8 @@ public:
     // The preview box's area; the timer repaints only this while the LFO moves.
     juce::Rectangle<int> previewArea() const;
 
-    EditorModel model;
+    ParameterAccess parameters;
+    ModulationView& modulation;
     KnobContext& knobContext;
     const int lfo;   // 0..5
     const int band;  // lfo % 3, the strip that holds the box

@@ -2,8 +2,8 @@
 
 #include "KestrunePatches.h"
 
-KestrunePresets::KestrunePresets (EditorModel editorModel)
-    : PresetStore (editorModel.apvts(), "Kestrune"), model (editorModel)
+KestrunePresets::KestrunePresets (juce::AudioProcessorValueTreeState& tree, StateAccess& stateAccess)
+    : PresetStore (tree, "Kestrune"), state (stateAccess)
 {
     shipped.push_back ({ "kyoto", KestrunePatches::kyoto_patch });
 }
@@ -12,27 +12,27 @@ KestrunePresets::~KestrunePresets() = default;
 
 juce::String KestrunePresets::current() const
 {
-    const auto name = model.getPresetName();
+    const auto name = state.getPresetName();
     return name.isVoid() ? juce::String ("init") : name.toString();
 }
 
 void KestrunePresets::writeCurrent (const juce::String& name)
 {
-    model.setPresetName (name);
+    state.setPresetName (name);
 }
 
 bool KestrunePresets::restoreKeepingScale (const void* data, int size)
 {
     // The scale belongs to the window, not to the sound.
-    const auto scale = model.getUiScale();
-    const bool restored = model.restoreState (data, size);
-    model.setStateProperty (EditorModel::uiScaleId, scale);
+    const auto scale = state.getUiScale();
+    const bool restored = state.restoreState (data, size);
+    state.setStateProperty (StateAccess::uiScaleId, scale);
     return restored;
 }
 
 void KestrunePresets::loadInit()
 {
-    model.resetAllParams();
+    state.resetAllParams();
     setCurrent ("init");
     if (onLoaded != nullptr)
         onLoaded();
@@ -80,13 +80,13 @@ bool KestrunePresets::save (const juce::String& typedName)
     file.getParentDirectory().createDirectory();
 
     // The document carries its own name; a failed write puts the shown one back.
-    const auto previous = model.getPresetName();
+    const auto previous = state.getPresetName();
     setCurrent (clean);
-    const auto document = model.getPatchDocument();
+    const auto document = state.getPatchDocument();
 
     if (! vantle::ui::writePatchFile (file, document.toRawUTF8(), document.getNumBytesAsUTF8(), openStream))
     {
-        model.setStateProperty (EditorModel::presetNameId, previous);
+        state.setStateProperty (StateAccess::presetNameId, previous);
         return false;
     }
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
 #include "ui_kit/PresetStore.h"
 
 // The product's patch store: a patch is the processor's whole state document (slot types,
@@ -11,7 +11,7 @@
 class KestrunePresets : public vantle::ui::PresetStore
 {
 public:
-    explicit KestrunePresets (EditorModel model);
+    KestrunePresets (juce::AudioProcessorValueTreeState& tree, StateAccess& state);
     ~KestrunePresets() override;
 
     juce::String current() const override;
@@ -30,5 +30,5 @@ private:
     // Restores a document and keeps the editor's scale as it was.
     bool restoreKeepingScale (const void* data, int size);
 
-    EditorModel model;
+    StateAccess& state;
 };

@@ -4,7 +4,6 @@
 
 #include "FxMenu.h"
 #include "FxNames.h"
-#include "FxSlot.h"
 #include "IrFileChooser.h"
 #include "Tooltips.h"
 #include "dsp/FxParams.h"
@@ -20,8 +19,9 @@ namespace
 constexpr float controlTextHeight = 8.47f;
 }
 
-FxModule::FxModule (EditorModel m, KnobContext& context, int bandIndex, int slotIndex, int fxType)
-    : model (m), knobContext (context), band (bandIndex), slot (slotIndex), type (fxType), spec (slots::panelSpec (fxType))
+FxModule::FxModule (ParameterAccess parameterAccess, SlotEditing& slotView, KnobContext& context, int bandIndex, int slotIndex, int fxType)
+    : parameters (parameterAccess), slotEditing (slotView), knobContext (context), band (bandIndex), slot (slotIndex),
+      type (fxType), spec (slots::panelSpec (fxType))
 {
     const auto ks = knobs();
     for (size_t i = 0; i < ks.size(); ++i)
@@ -71,12 +71,12 @@ FxModule::FxModule (EditorModel m, KnobContext& context, int bandIndex, int slot
                 if (safe == nullptr)
                     return;
                 // The row's refresh replaces this panel: nothing of it is used afterwards.
-                auto slotModel = safe->model;
+                auto& slotView = safe->slotEditing;
                 const int b = safe->band, s = safe->slot;
-                juce::Component::SafePointer<FxSlot> row (dynamic_cast<FxSlot*> (safe->getParentComponent()));
-                slotModel.setFxType (b, s, picked);
-                if (row != nullptr)
-                    row->refresh();
+                const auto retyped = safe->onRetyped;
+                slotView.setFxType (b, s, picked);
+                if (retyped)
+                    retyped();
             });
         });
     };
@@ -104,7 +104,7 @@ FxModule::~FxModule()
 //==============================================================================
 juce::String FxModule::paramId (const char* prefix) const
 {
-    return EditorModel::fxParamId (prefix, band, slot);
+    return SlotEditing::fxParamId (prefix, band, slot);
 }
 
 juce::String FxModule::voiceParamId (const char* prefix, int v) const
@@ -114,13 +114,13 @@ juce::String FxModule::voiceParamId (const char* prefix, int v) const
 
 float FxModule::raw (const char* prefix, float fallback) const
 {
-    const float v = model.rawValue (paramId (prefix), fallback);
+    const float v = parameters.rawValue (paramId (prefix), fallback);
     return std::isfinite (v) ? v : fallback;
 }
 
 void FxModule::write (const char* prefix, float plainValue)
 {
-    model.gestures().writePlain (paramId (prefix), plainValue);
+    parameters.gestures().writePlain (paramId (prefix), plainValue);
 }
 
 slots::texts::Context FxModule::textContext() const
@@ -128,7 +128,7 @@ slots::texts::Context FxModule::textContext() const
     slots::texts::Context c;
     c.sync = syncMode;
     c.manual = manualSwitch.selected == 1;
-    c.harmMode = model.rawValue (paramId ("harmMode"), 0.0f);
+    c.harmMode = parameters.rawValue (paramId ("harmMode"), 0.0f);
     return c;
 }
 
@@ -141,8 +141,8 @@ void FxModule::bindKnob (QuibKnob& knob, size_t index, const slots::KnobSpec& k)
     const auto id = k.perVoice ? voiceParamId (k.prefix, 0) : paramId (k.prefix);
     knob.paramId = id;
     // A voice knob is attached by showVoice.
-    if (! k.perVoice && model.getParameter (id) != nullptr)
-        attachments[index] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (model.apvts(), id, knob.slider);
+    if (! k.perVoice && parameters.getParameter (id) != nullptr)
+        attachments[index] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters.apvts(), id, knob.slider);
 
     // Whole steps of the harmony and of the grains, over the parameters' finer ranges.
     if (type == fxHarmonizer && index == 0)
@@ -185,7 +185,7 @@ void FxModule::setUpChoice()
     if (spec.choice == slots::Choice::impulseResponses)
     {
         // "convIR" names no more entries than these.
-        const auto catalogue = EditorModel::listIRs();
+        const auto catalogue = SlotEditing::listIRs();
         const int offered = std::min ((int) catalogue.size(), slots::maxImpulseResponseItems);
         for (int i = 0; i < offered; ++i)
             if (catalogue[(size_t) i].name.isNotEmpty())
@@ -196,7 +196,7 @@ void FxModule::setUpChoice()
         choiceBox.addItemList (slots::choiceItems (spec.choice), 1);
     }
 
-    const bool exists = model.getParameter (paramId (spec.choicePrefix)) != nullptr;
+    const bool exists = parameters.getParameter (paramId (spec.choicePrefix)) != nullptr;
     const int selectedId = exists ? slots::texts::rounded (raw (spec.choicePrefix)) + 1 : 1;
     choiceBox.setSelectedId (selectedId, juce::dontSendNotification);
     choiceBox.setLookAndFeel (&getMultibandLAF());
@@ -295,9 +295,9 @@ void FxModule::showVoice (int v)
         auto& knob = *ks[i];
         const auto id = voiceParamId (spec.knobs[i].prefix, voice);
         knob.slider.setRange (0.0, 10.0, 0.0);
-        knob.slider.setValue (model.rawValue (id, 0.0f), juce::dontSendNotification);
-        if (model.getParameter (id) != nullptr)
-            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (model.apvts(), id, knob.slider);
+        knob.slider.setValue (parameters.rawValue (id, 0.0f), juce::dontSendNotification);
+        if (parameters.getParameter (id) != nullptr)
+            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (parameters.apvts(), id, knob.slider);
         knob.paramId = id;
     }
     repaint();
@@ -316,7 +316,7 @@ void FxModule::reloadResponseSoon()
         if (safe == nullptr)
             return;
         safe->reloadPending = false;
-        safe->model.loadConvIRFromParams (safe->band, safe->slot);
+        safe->slotEditing.loadConvIRFromParams (safe->band, safe->slot);
     });
 }
 
@@ -324,7 +324,7 @@ void FxModule::loadPickedFile (const juce::File& file)
 {
     if (file == juce::File())
         return;   // cancelled
-    if (! file.existsAsFile() || ! model.loadUserIR (band, slot, file))
+    if (! file.existsAsFile() || ! slotEditing.loadUserIR (band, slot, file))
     {
         // Refused: the slot keeps its response and the panel keeps naming it, so say why
         // nothing happened.
@@ -362,7 +362,7 @@ void FxModule::refreshTips()
     manualSwitch.setTooltip (slots::tips::manualSwitchTip());
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    choiceBox.setTooltip (slots::tips::choiceBoxTip (type, slots::tips::homeRelative (EditorModel::userIRFolder(), home)));
+    choiceBox.setTooltip (slots::tips::choiceBoxTip (type, slots::tips::homeRelative (SlotEditing::userIRFolder(), home)));
 
     const auto toggleTip = slots::tips::toggleTip (type);
     if (toggleTip.isNotEmpty())
@@ -374,7 +374,7 @@ void FxModule::refreshTips()
 int FxModule::previewPattern() const
 {
     const auto id = paramId ("stuPattern");
-    if (model.getParameter (id) == nullptr)
+    if (parameters.getParameter (id) == nullptr)
         return 0;
     const double n = (double) raw ("stuPattern", 1.0f) - 1.0 + 0.5;
     return n < 0.0 ? 0 : (int) n;
@@ -384,7 +384,7 @@ bool FxModule::previewStepPlays (int step) const
 {
     const int pattern = previewPattern();
     if (pattern >= StutterEngine::numPatterns)
-        return ((model.randomMask (band, slot) >> step) & 1) != 0;
+        return ((slotEditing.randomMask (band, slot) >> step) & 1) != 0;
     return StutterEngine::PATTERNS[pattern][step] != 0;
 }
 
@@ -398,7 +398,7 @@ void FxModule::paint (juce::Graphics& g)
 
     if (type == fxStutter)
     {
-        shownMask = model.randomMask (band, slot);
+        shownMask = slotEditing.randomMask (band, slot);
         for (int k = 0; k < 8; ++k)
         {
             g.setColour (previewStepPlays (k) ? Pal::ring : Pal::line);
@@ -481,7 +481,7 @@ void FxModule::timerCallback()
         return;
 
     // Only the bars, and only when the audio thread drew a new pattern: an idle editor stays idle.
-    const int mask = model.randomMask (band, slot);
+    const int mask = slotEditing.randomMask (band, slot);
     if (mask == shownMask)
         return;
     shownMask = mask;
@@ -510,10 +510,6 @@ void FxModule::mouseDrag (const juce::MouseEvent& e)
         return;
 
     dragging = true;
-    auto* row = dynamic_cast<FxSlot*> (getParentComponent());
-    if (row == nullptr)
-        return;
-
-    if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
-        container->startDragging (FxSlot::dragDescription (row->band, row->slot), row, juce::ScaledImage(), false, nullptr, nullptr);
+    if (onDragOut)
+        onDragOut();
 }

@@ -10,7 +10,8 @@
 #include "NameMenu.h"
 #include "PanelTable.h"
 #include "SegSwitch.h"
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 
@@ -21,7 +22,7 @@
 class FxModule : public juce::Component, public juce::Timer
 {
 public:
-    FxModule (EditorModel model, KnobContext& knobs, int band, int slot, int type);
+    FxModule (ParameterAccess parameters, SlotEditing& slotEditing, KnobContext& knobs, int band, int slot, int type);
     ~FxModule() override;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -41,7 +42,12 @@ public:
     int previewPattern() const;
 
     std::function<void()> onRemove;
-    EditorModel model;
+    // Set by the row that shows the panel: after the name menu gave the slot another type (the
+    // row then replaces the panel), and when a drag starts to move the effect elsewhere.
+    std::function<void()> onRetyped;
+    std::function<void()> onDragOut;
+    ParameterAccess parameters;
+    SlotEditing& slotEditing;
     KnobContext& knobContext;
     const int band, slot;
     const int type;

@@ -44,7 +44,7 @@ private:
     {
         std::vector<juce::Component::SafePointer<FxSlot>> stale;
         for (auto* row : rows)
-            if (row->model.restoreCount() != row->seenRestores)
+            if (row->slotEditing.restoreCount() != row->seenRestores)
                 stale.emplace_back (row);
         for (auto& row : stale)
             if (row != nullptr)
@@ -55,12 +55,12 @@ private:
     static inline RestoreWatch* instance = nullptr;
 };
 
-FxSlot::FxSlot (EditorModel m, KnobContext& context, int bandIndex, int slotIndex)
-    : model (m), knobContext (context), band (bandIndex), slot (slotIndex)
+FxSlot::FxSlot (ParameterAccess parameterAccess, SlotEditing& slotView, KnobContext& context, int bandIndex, int slotIndex)
+    : parameters (parameterAccess), slotEditing (slotView), knobContext (context), band (bandIndex), slot (slotIndex)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     setTooltip ("add an effect to this band");
-    seenRestores = model.restoreCount();
+    seenRestores = slotEditing.restoreCount();
     RestoreWatch::add (*this);
 }
 
@@ -71,12 +71,12 @@ FxSlot::~FxSlot()
 
 void FxSlot::refresh()
 {
-    seenRestores = model.restoreCount();
-    const int type = model.getFxType (band, slot);
+    seenRestores = slotEditing.restoreCount();
+    const int type = slotEditing.fxType (band, slot);
 
     if (slots::isEffectType (type))
     {
-        auto next = std::make_unique<FxModule> (model, knobContext, band, slot, type);
+        auto next = std::make_unique<FxModule> (parameters, slotEditing, knobContext, band, slot, type);
         next->onRemove = [row = juce::Component::SafePointer<FxSlot> (this),
                           panel = juce::Component::SafePointer<FxModule> (next.get())] {
             // Posted: the panel must outlive its own button's click.
@@ -84,6 +84,15 @@ void FxSlot::refresh()
                 if (row != nullptr && panel != nullptr)
                     row->removeEffect (panel.getComponent());
             });
+        };
+        next->onRetyped = [row = juce::Component::SafePointer<FxSlot> (this)] {
+            if (row != nullptr)
+                row->refresh();
+        };
+        // The panel lives inside this row, so the row outlives the call.
+        next->onDragOut = [this] {
+            if (auto* container = juce::DragAndDropContainer::findParentDragContainerFor (this))
+                container->startDragging (dragDescription (band, slot), this, juce::ScaledImage(), false, nullptr, nullptr);
         };
         addAndMakeVisible (*next);
         next->setBounds (getLocalBounds());
@@ -104,7 +113,7 @@ void FxSlot::removeEffect (const FxModule* asking)
     // Only the panel the row shows may remove; a stale request finds another panel.
     if (module.get() != asking)
         return;
-    model.setFxType (band, slot, 0);
+    slotEditing.setFxType (band, slot, 0);
     module.reset();
     repaint();
 }
@@ -121,7 +130,7 @@ void FxSlot::mouseDown (const juce::MouseEvent&)
         slots::showFxMenu (row.getComponent(), [row] (int type) {
             if (row == nullptr)
                 return;
-            row->model.setFxType (row->band, row->slot, type);
+            row->slotEditing.setFxType (row->band, row->slot, type);
             row->refresh();
         });
     });
@@ -214,7 +223,7 @@ void FxSlot::itemDropped (const SourceDetails& details)
     if (fromBand == band && fromSlot == slot)
         return;
 
-    model.swapFxSlots (fromBand, fromSlot, band, slot);
+    slotEditing.swapFxSlots (fromBand, fromSlot, band, slot);
 
     juce::Component::SafePointer<FxSlot> from (dynamic_cast<FxSlot*> (details.sourceComponent.get()));
     juce::Component::SafePointer<FxSlot> to (this);

@@ -7,7 +7,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "FxModule.h"
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/knob/KnobContext.h"
 
 // One of a band's four slot rows: "add effect" while the slot is empty, the effect's panel
@@ -17,7 +18,7 @@ class FxSlot : public juce::Component,
                public juce::DragAndDropTarget
 {
 public:
-    FxSlot (EditorModel model, KnobContext& knobs, int band, int slot);
+    FxSlot (ParameterAccess parameters, SlotEditing& slotEditing, KnobContext& knobs, int band, int slot);
     ~FxSlot() override;
 
     // Rebuilds the row from the slot's type: a new panel every time, so it shows the current values.
@@ -39,7 +40,8 @@ public:
     // The row a description names: one digit, a comma and one digit, band 0..2, slot 0..3.
     static std::optional<std::pair<int, int>> parseDescription (const juce::var&);
 
-    EditorModel model;
+    ParameterAccess parameters;
+    SlotEditing& slotEditing;
     KnobContext& knobContext;
     const int band, slot;
     std::unique_ptr<FxModule> module;

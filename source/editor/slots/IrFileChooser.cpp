@@ -20,7 +20,7 @@ juce::File chooserStartFolder (const juce::File& userFolder, const juce::File& h
 
 void chooseImpulseResponseFile (std::function<void (const juce::File&)> done)
 {
-    const auto start = chooserStartFolder (EditorModel::userIRFolder(),
+    const auto start = chooserStartFolder (SlotEditing::userIRFolder(),
                                            juce::File::getSpecialLocation (juce::File::userHomeDirectory));
     if (asker())
     {

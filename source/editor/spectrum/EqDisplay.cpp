@@ -48,18 +48,19 @@ struct GrainRandom
 } // namespace
 
 //==============================================================================
-EqDisplay::EqDisplay (EditorModel m, AssignMode& mode)
-    : model (m),
+EqDisplay::EqDisplay (ParameterAccess parameterAccess, ModulationView& modulationView, ScopeFeed& scope, AssignMode& mode)
+    : parameters (parameterAccess),
+      modulation (modulationView),
       assignMode (mode),
-      gestures (model.gestures()),
-      paramLM (model.getParameter (params::xoverLMRow.id)),
-      paramMH (model.getParameter (params::xoverMHRow.id)),
-      task (model)
+      gestures (parameters.gestures()),
+      paramLM (parameters.getParameter (params::xoverLMRow.id)),
+      paramMH (parameters.getParameter (params::xoverMHRow.id)),
+      task (scope)
 {
     assignMode.addListener (this);
     assignModeChanged (assignMode.get());
     for (const auto* id : kListened)
-        model.apvts().addParameterListener (id, this);
+        parameters.apvts().addParameterListener (id, this);
     task.start();
     startTimer (timerMs);
 }
@@ -71,7 +72,7 @@ EqDisplay::~EqDisplay()
     task.stop();
     endGesture();
     for (const auto* id : kListened)
-        model.apvts().removeParameterListener (id, this);
+        parameters.apvts().removeParameterListener (id, this);
     cancelPendingUpdate();
 }
 
@@ -101,11 +102,12 @@ juce::String EqDisplay::readoutText (float hz)
 
 float EqDisplay::handleFrequency (int handle) const
 {
-    const int lfo = handle == 0 ? model.xoverLfoLM() : model.xoverLfoMH();
-    const float live = handle == 0 ? model.xoverLiveLM() : model.xoverLiveMH();
+    const int lfo = handle == 0 ? modulation.xoverLfoLM() : modulation.xoverLfoMH();
+    const float live = handle == 0 ? modulation.xoverLiveLM() : modulation.xoverLiveMH();
     if (lfo >= 1 && live > 1.0f)
         return live;
-    return handle == 0 ? model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) : model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
+    return handle == 0 ? parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def)
+                       : parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
 }
 
 //==============================================================================
@@ -192,10 +194,10 @@ void EqDisplay::assignModeChanged (int lfo)
 bool EqDisplay::followCrossoverLfos()
 {
     // A host restore may attach or detach a crossover's LFO: the handle's colour follows.
-    if (model.xoverLfoLM() == lfoSeenLM && model.xoverLfoMH() == lfoSeenMH)
+    if (modulation.xoverLfoLM() == lfoSeenLM && modulation.xoverLfoMH() == lfoSeenMH)
         return false;
-    lfoSeenLM = model.xoverLfoLM();
-    lfoSeenMH = model.xoverLfoMH();
+    lfoSeenLM = modulation.xoverLfoLM();
+    lfoSeenMH = modulation.xoverLfoMH();
     return true;
 }
 
@@ -404,7 +406,7 @@ void EqDisplay::paintBands (juce::Graphics& g, float xLM, float xMH)
 {
     float level[3];
     for (int b = 0; b < 3; ++b)
-        level[b] = juce::jlimit (0.0f, 1.1f, model.rawValue ("bandLevel" + juce::String (b), 10.0f) * 0.1f);
+        level[b] = juce::jlimit (0.0f, 1.1f, parameters.rawValue ("bandLevel" + juce::String (b), 10.0f) * 0.1f);
 
     // The hovered band last and highlighted, so it lies on top.
     for (int b = 0; b < 3; ++b)
@@ -417,7 +419,7 @@ void EqDisplay::paintBands (juce::Graphics& g, float xLM, float xMH)
 void EqDisplay::paintHandles (juce::Graphics& g, float xLM, float xMH)
 {
     const float w = (float) getWidth(), base = (float) getHeight() - labelStrip;
-    const auto assignments = model.getAssignments();
+    const auto assignments = modulation.getAssignments();
     const auto font = mbInterFont (kFontHeight);
     const auto drawHandle = [&] (float x, float hover, float drag, float hz, const char* id) {
         const auto found = assignments.find (id);
@@ -592,34 +594,35 @@ void EqDisplay::mouseDown (const juce::MouseEvent& e)
     if (assignSeen >= 1)
     {
         const int lfo = assignSeen;
-        const auto assignments = model.getAssignments();
+        const auto assignments = modulation.getAssignments();
         const auto carries = [&] (const char* id) {
             const auto found = assignments.find (id);
             return found != assignments.end() && found->second == lfo;
         };
 
         if (x < shownX (0))
-            model.toggleAssignment ("xoverLM", lfo);
+            modulation.toggleAssignment ("xoverLM", lfo);
         else if (x > shownX (1))
-            model.toggleAssignment ("xoverMH", lfo);
+            modulation.toggleAssignment ("xoverMH", lfo);
         else if (carries ("xoverLM") && carries ("xoverMH"))
         {
-            model.toggleAssignment ("xoverLM", lfo);
-            model.toggleAssignment ("xoverMH", lfo);
+            modulation.toggleAssignment ("xoverLM", lfo);
+            modulation.toggleAssignment ("xoverMH", lfo);
         }
         else
         {
             if (! carries ("xoverLM"))
-                model.toggleAssignment ("xoverLM", lfo);
+                modulation.toggleAssignment ("xoverLM", lfo);
             if (! carries ("xoverMH"))
-                model.toggleAssignment ("xoverMH", lfo);
+                modulation.toggleAssignment ("xoverMH", lfo);
         }
         repaint();
         return;
     }
 
     const float w = (float) getWidth();
-    const float rawLM = model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def), rawMH = model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
+    const float rawLM = parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def);
+    const float rawMH = parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
     const float xLM = xForFrequency (rawLM, w), xMH = xForFrequency (rawMH, w);
 
     if (std::abs (x - xLM) < kPressRadius)
@@ -654,12 +657,12 @@ void EqDisplay::mouseDrag (const juce::MouseEvent& e)
 
     if (dragMode == 0)
     {
-        const float rawMH = model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
+        const float rawMH = parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def);
         setFrequency (paramLM, f < lowest ? lowest : juce::jmin (f, rawMH - minGap));
     }
     else if (dragMode == 1)
     {
-        const float rawLM = model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def);
+        const float rawLM = parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def);
         setFrequency (paramMH, f < rawLM + minGap ? rawLM + minGap : juce::jmin (f, highest));
     }
     else
@@ -699,9 +702,9 @@ void EqDisplay::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     const float hz = handle == 0 ? juce::jmin (param->convertFrom0to1 (param->getDefaultValue()),
-                                               model.rawValue (params::xoverMHRow.id, params::xoverMHRow.def) - minGap)
+                                               parameters.rawValue (params::xoverMHRow.id, params::xoverMHRow.def) - minGap)
                                  : juce::jmax (param->convertFrom0to1 (param->getDefaultValue()),
-                                               model.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) + minGap);
+                                               parameters.rawValue (params::xoverLMRow.id, params::xoverLMRow.def) + minGap);
     const float target = param->convertTo0to1 (hz);
 
     beginGesture (handle);

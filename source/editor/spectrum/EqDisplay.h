@@ -6,7 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ParameterTable.h"
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
+#include "editor/ParameterAccess.h"
 #include "editor/lfo/AssignMode.h"
 #include "editor/spectrum/SpectrumTask.h"
 #include "ui_kit/Grain.h"
@@ -23,7 +24,7 @@ class EqDisplay : public juce::Component,
                   private AssignMode::Listener
 {
 public:
-    EqDisplay (EditorModel model, AssignMode& assignMode);
+    EqDisplay (ParameterAccess parameters, ModulationView& modulation, ScopeFeed& scope, AssignMode& assignMode);
     ~EqDisplay() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -91,7 +92,8 @@ private:
 
     void assignModeChanged (int lfo) override;
 
-    EditorModel model;
+    ParameterAccess parameters;
+    ModulationView& modulation;
     AssignMode& assignMode;
     const ParameterGestures gestures;
     juce::RangedAudioParameter* const paramLM;

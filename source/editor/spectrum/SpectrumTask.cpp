@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-SpectrumTask::SpectrumTask (EditorModel m, int interval)
-    : juce::Thread (threadName), model (m), intervalMs (juce::jmax (1, interval))
+SpectrumTask::SpectrumTask (ScopeFeed& feed, int interval)
+    : juce::Thread (threadName), scope (feed), intervalMs (juce::jmax (1, interval))
 {
 }
 
@@ -48,22 +48,22 @@ void SpectrumTask::analyse()
 bool SpectrumTask::readRing()
 {
     // The counts wrap at 2^32, so only their difference means anything.
-    const std::uint32_t written = model.scopeWritten();
-    std::uint32_t& read = model.scopeRead();
+    const std::uint32_t written = scope.written();
+    std::uint32_t& read = readCount;
     const std::uint32_t fresh = written - read;
-    constexpr auto ringSize = (std::uint32_t) EditorModel::scopeRingSize;
+    constexpr auto ringSize = (std::uint32_t) ScopeFeed::ringSize;
     if (fresh == 0)
         return false;
 
     // After a long pause only the newest ring's worth counts.
     const std::uint32_t n = juce::jmin (fresh, ringSize);
     const std::uint32_t start = fresh <= ringSize ? read : written - ringSize;
-    const float* ring = model.scopeRing();
+    const float* ring = scope.ring();
     for (std::uint32_t i = 0; i < n; ++i)
         scratch[i] = ring[(start + i) & (ringSize - 1)];
     read = start + n;
 
-    const float ringRate = model.scopeRate();
+    const float ringRate = scope.rate();
     if (std::isfinite (ringRate) && ringRate > 0.0f)
         current.rate = ringRate;
 

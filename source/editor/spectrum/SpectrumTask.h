@@ -7,7 +7,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_dsp/juce_dsp.h>
 
-#include "editor/EditorModel.h"
+#include "ProcessorSlices.h"
 
 // The spectrum display's analysis, off the message thread: every interval it reads what the audio
 // thread wrote into the processor's scope ring, runs the window and the FFT on each full frame,
@@ -30,7 +30,7 @@ public:
         float rate = 44100.0f;
     };
 
-    explicit SpectrumTask (EditorModel model, int intervalMs = defaultIntervalMs);
+    explicit SpectrumTask (ScopeFeed& scope, int intervalMs = defaultIntervalMs);
     ~SpectrumTask() override;
 
     void start();
@@ -59,13 +59,15 @@ private:
     void decayLevels();
     void handOver();
 
-    EditorModel model;
+    ScopeFeed& scope;
     const int intervalMs;
 
     // Thread side (or a test's, while the thread is stopped).
     std::array<float, fftSize> fifo {};
     std::array<float, 2 * fftSize> fftData {};
-    std::array<float, EditorModel::scopeRingSize> scratch {};
+    std::array<float, ScopeFeed::ringSize> scratch {};
+    // How much of the ring this task has read; it is the ring's only reader.
+    std::uint32_t readCount = 0;
     int fifoIndex = 0;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };

@@ -13,7 +13,7 @@ struct BandChannelTest : ::testing::Test
     {
         for (int b = 0; b < 3; ++b)
         {
-            strips[(size_t) b] = std::make_unique<BandChannel> (model, knobs, theme, b, names[b]);
+            strips[(size_t) b] = std::make_unique<BandChannel> (model.parameters, model.slotEditing, model.modulation, knobs, theme, b, names[b]);
             strips[(size_t) b]->setBounds (0, 0, 284, 553);
         }
     }
@@ -37,10 +37,10 @@ struct BandChannelTest : ::testing::Test
         ASSERT_TRUE (editor_test::pumpUntil ([&done] { return done; }));
     }
 
-    float raw (const juce::String& id) { return model.rawValue (id); }
+    float raw (const juce::String& id) { return model.parameters.rawValue (id); }
     void hostSets (const juce::String& id, float value)
     {
-        auto* p = model.getParameter (id);
+        auto* p = model.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
@@ -52,7 +52,7 @@ struct BandChannelTest : ::testing::Test
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    KnobContext knobs { model };
+    KnobContext knobs { model.parameters, model.modulation };
     std::array<std::unique_ptr<BandChannel>, 3> strips;
 };
 
@@ -133,7 +133,7 @@ TEST_F (BandChannelTest, EachButtonClickReachesTheHostAsOneGesture)
     };
     for (const auto& [button, id] : buttons)
     {
-        editor_test::ParameterRecorder recorder (*model.getParameter (id));
+        editor_test::ParameterRecorder recorder (*model.parameters.getParameter (id));
         click (*button);
         EXPECT_GT (raw (id), 0.5f) << id;
         EXPECT_EQ (recorder.begins.load(), 1) << id;
@@ -289,8 +289,8 @@ TEST_F (BandChannelTest, KnobsAndBoxesCarryTheirBandsParameters)
 
 TEST_F (BandChannelTest, OpensOnTheStoredPage)
 {
-    model.setLfoPage (1, 1);
-    BandChannel mids (model, knobs, theme, 1, "mids");
+    model.modulation.setLfoPage (1, 1);
+    BandChannel mids (model.parameters, model.slotEditing, model.modulation, knobs, theme, 1, "mids");
     EXPECT_FALSE (mids.lfoA.isVisible());
     EXPECT_TRUE (mids.lfoB.isVisible());
     EXPECT_EQ (mids.lfoB.pageSwitch.pos, 0.0f) << "the shown box's switch slides in from the other page";

@@ -27,7 +27,7 @@ protected:
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    KnobContext context { model };
+    KnobContext context { model.parameters, model.modulation };
 };
 
 TEST_F (KnobContextTest, AStandAloneKnobFollowsTheAssignModeAndTogglesItsAttachment)
@@ -46,21 +46,21 @@ TEST_F (KnobContextTest, AStandAloneKnobFollowsTheAssignModeAndTogglesItsAttachm
     EXPECT_EQ (refreshes, 0);
 
     Mouse::click (knob, {}, knobBody);
-    EXPECT_EQ (processor.getAssignments(), (std::map<juce::String, int> { { "volume", 4 } }));
+    EXPECT_EQ (processor.modulation().getAssignments(), (std::map<juce::String, int> { { "volume", 4 } }));
     EXPECT_EQ (refreshes, 1) << "an assign click asks for the refresh";
     Mouse::click (knob, {}, knobBody);
-    EXPECT_TRUE (processor.getAssignments().empty());
+    EXPECT_TRUE (processor.modulation().getAssignments().empty());
 
     context.assignMode.set (0);
     EXPECT_FALSE (knob.assignMode);
     EXPECT_TRUE (takesSliderClicks (knob));
     Mouse::click (knob, {}, knobBody);
-    EXPECT_TRUE (processor.getAssignments().empty());
+    EXPECT_TRUE (processor.modulation().getAssignments().empty());
     EXPECT_EQ (refreshes, 2);
 
     // The glide's gesture parameter comes from the context too.
     ASSERT_TRUE (knob.motion.gestureParameter);
-    EXPECT_EQ (knob.motion.gestureParameter(), processor.apvts.getParameter ("volume"));
+    EXPECT_EQ (knob.motion.gestureParameter(), processor.parameters().getParameter ("volume"));
 }
 
 TEST_F (KnobContextTest, AKnobMadeDuringAssignModeStartsInIt)
@@ -75,7 +75,7 @@ TEST_F (KnobContextTest, AKnobMadeDuringAssignModeStartsInIt)
     loose.setBounds (0, 0, 48, 57);
     EXPECT_FALSE (loose.assignMode);
     Mouse::click (loose, {}, knobBody);
-    EXPECT_TRUE (processor.getAssignments().empty());
+    EXPECT_TRUE (processor.modulation().getAssignments().empty());
     EXPECT_EQ (loose.motion.gestureParameter(), nullptr);
 }
 
@@ -95,7 +95,7 @@ TEST_F (KnobContextTest, AnLfoBoxSetsAndShowsTheModeWithoutAnEditor)
 {
     int refreshes = 0;
     context.refresh = [&] { ++refreshes; };
-    LfoModule box { model, context, theme, 1 };
+    LfoModule box { model.parameters, model.modulation, context, theme, 1 };
     QuibKnob other (context, "other");
 
     box.assignButton.triggerClick();
@@ -112,7 +112,7 @@ TEST_F (KnobContextTest, AnLfoBoxSetsAndShowsTheModeWithoutAnEditor)
     context.assignMode.set (2);
     box.pageSwitch.onPick (1);
     EXPECT_EQ (context.assignMode.get(), 0);
-    EXPECT_EQ (model.lfoPage (1), 1);
+    EXPECT_EQ (model.modulation.lfoPage (1), 1);
     EXPECT_EQ (refreshes, 1) << "the page change asks for the refresh";
     EXPECT_FALSE (other.assignMode);
 }
@@ -169,8 +169,8 @@ TEST_F (TwoEditorsTest, KeepSeparateKnobListsAndAssignModes)
 
     // An assign click in the first editor changes only the first processor.
     Mouse::click (first.levelKnob, {}, knobBody);
-    EXPECT_EQ (processor->getAssignments().count ("volume"), 1u);
-    EXPECT_TRUE (secondProcessor->getAssignments().empty());
+    EXPECT_EQ (processor->modulation().getAssignments().count ("volume"), 1u);
+    EXPECT_TRUE (secondProcessor->modulation().getAssignments().empty());
 
     // The first editor closes; the second keeps refreshing over its own knobs only.
     editor.reset();

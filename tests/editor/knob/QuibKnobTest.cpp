@@ -39,7 +39,7 @@ protected:
         mix = std::make_unique<QuibKnob> (ed.knobContext, "mix");
         ed.content.addAndMakeVisible (*mix);
         mix->setBounds (100, 200, 48, 57);
-        mixAttachment = std::make_unique<Attachment> (processor->apvts, "wfMix0_0", mix->slider);
+        mixAttachment = std::make_unique<Attachment> (processor->parameters(), "wfMix0_0", mix->slider);
         mix->paramId = "wfMix0_0";
     }
 
@@ -112,7 +112,7 @@ TEST_F (QuibKnobTest, DoubleClickGlidesToTheDefaultInOneGesture)
     // A knob never pressed has no default yet.
     level().mouseDoubleClick (mouseEvent (level().slider, sliderCentre, {}, 2));
     pump (400);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("volume")->load(), -24.0f);
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("volume")->load(), -24.0f);
 
     ParameterRecorder recorder (p);
     doubleClickControl (level());
@@ -121,10 +121,10 @@ TEST_F (QuibKnobTest, DoubleClickGlidesToTheDefaultInOneGesture)
 
     std::vector<float> seen;
     ASSERT_TRUE (pumpUntil ([&] {
-        seen.push_back (processor->apvts.getRawParameterValue ("volume")->load());
+        seen.push_back (processor->parameters().getRawParameterValue ("volume")->load());
         return recorder.ends.load() == clickGestures + 1;
     }));
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("volume")->load(), 0.0f);
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("volume")->load(), 0.0f);
     EXPECT_TRUE (std::any_of (seen.begin(), seen.end(), [] (float v) { return v > -24.0f && v < -0.5f; }))
         << "glided, not jumped";
     EXPECT_EQ (recorder.begins.load(), clickGestures + 1);
@@ -139,7 +139,7 @@ TEST_F (QuibKnobTest, DoubleClickWithReducedMotionJumps)
     ParameterRecorder recorder (p);
 
     doubleClickControl (*mix);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("wfMix0_0")->load(), p.convertFrom0to1 (p.getDefaultValue()));
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("wfMix0_0")->load(), p.convertFrom0to1 (p.getDefaultValue()));
     EXPECT_EQ (recorder.begins.load(), 2);
     EXPECT_TRUE (recorder.balanced());
 }
@@ -167,7 +167,7 @@ TEST_F (QuibKnobTest, TypedValues)
             type (*knob, row.text, juce::KeyPress::returnKey);
             ASSERT_TRUE (pumpUntil ([&] { return knob->valueEditor == nullptr && ! knob->editing; }));
             ASSERT_TRUE (pumpUntil ([&] { return recorder.values.load() > 0; }));
-            EXPECT_NEAR (processor->apvts.getRawParameterValue (p.getParameterID())->load(),
+            EXPECT_NEAR (processor->parameters().getRawParameterValue (p.getParameterID())->load(),
                          isMix ? row.mixValue : row.volumeValue, 1e-4f);
             EXPECT_TRUE (recorder.balanced());
         }
@@ -181,10 +181,10 @@ TEST_F (QuibKnobTest, TypedValues)
     EXPECT_NE (mix->valueEditor, nullptr);
     EXPECT_TRUE (mix->editing);
     ASSERT_TRUE (pumpUntil ([&] { return mix->valueEditor == nullptr && ! mix->editing; }));
-    EXPECT_NEAR (processor->apvts.getRawParameterValue ("wfMix0_0")->load(), 4.0f, 1e-4f);
+    EXPECT_NEAR (processor->parameters().getRawParameterValue ("wfMix0_0")->load(), 4.0f, 1e-4f);
 
     // Escape and the loss of focus change nothing.
-    const float before = processor->apvts.getRawParameterValue ("wfMix0_0")->load();
+    const float before = processor->parameters().getRawParameterValue ("wfMix0_0")->load();
     type (*mix, "7", juce::KeyPress::escapeKey);
     ASSERT_TRUE (pumpUntil ([&] { return mix->valueEditor == nullptr; }));
 
@@ -194,7 +194,7 @@ TEST_F (QuibKnobTest, TypedValues)
     mix->valueEditor->focusLost (juce::Component::focusChangedByMouseClick);
     ASSERT_TRUE (pumpUntil ([&] { return mix->valueEditor == nullptr; }));
     pump (50);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("wfMix0_0")->load(), before);
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("wfMix0_0")->load(), before);
 }
 
 TEST_F (QuibKnobTest, ClosingTheWindowWithTheValueEditorOpen)
@@ -228,26 +228,26 @@ TEST_F (QuibKnobTest, AssignModeClicksToggleTheAttachment)
     EXPECT_FALSE (sliderClicks);
     EXPECT_FALSE (childClicks);
 
-    const auto before = processor->apvts.getRawParameterValue ("volume")->load();
+    const auto before = processor->parameters().getRawParameterValue ("volume")->load();
     Mouse::click (level(), {}, { 24.0f, 28.0f });
-    EXPECT_EQ (ed.model.getAssignments().at ("volume"), 2);
+    EXPECT_EQ (ed.model.modulation.getAssignments().at ("volume"), 2);
     EXPECT_EQ (level().tint, 2);
     Mouse::click (level(), {}, { 24.0f, 28.0f });
-    EXPECT_EQ (ed.model.getAssignments().count ("volume"), 0u);
+    EXPECT_EQ (ed.model.modulation.getAssignments().count ("volume"), 0u);
     EXPECT_EQ (level().tint, 0);
-    EXPECT_FLOAT_EQ (processor->apvts.getRawParameterValue ("volume")->load(), before);
+    EXPECT_FLOAT_EQ (processor->parameters().getRawParameterValue ("volume")->load(), before);
 
     // A knob without a parameter ID takes no LFO.
     QuibKnob plain (ed.knobContext, "plain");
     ed.content.addAndMakeVisible (plain);
     ed.refreshKnobs();
     Mouse::click (plain, {}, { 24.0f, 28.0f });
-    EXPECT_EQ (ed.model.getAssignments().size(), 0u);
+    EXPECT_EQ (ed.model.modulation.getAssignments().size(), 0u);
 
     ed.assignMode.set (0);
     EXPECT_FALSE (level().assignMode);
     Mouse::click (level(), {}, { 24.0f, 28.0f });
-    EXPECT_EQ (ed.model.getAssignments().size(), 0u);
+    EXPECT_EQ (ed.model.modulation.getAssignments().size(), 0u);
 }
 
 TEST_F (QuibKnobTest, TintIsKeptToTheSixLfos)

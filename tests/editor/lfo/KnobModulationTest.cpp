@@ -11,7 +11,7 @@ struct KnobModulationTest : ::testing::Test
 {
     MultibandFXProcessor processor;
 
-    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    juce::RangedAudioParameter& param (const char* id) { return *processor.parameters().getParameter (id); }
 };
 
 TEST_F (KnobModulationTest, LinearKnobClampsAtBothEnds)

@@ -6,6 +6,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/Pal.h"
 #include "editor/band_strip/BandChannel.h"
+#include "processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -17,11 +18,11 @@ struct KnobRefreshTest : editor_test::EditorFixture
         openEditor();
     }
 
-    void setNormalised (const char* id, float v) { model().getParameter (id)->setValueNotifyingHost (v); }
+    void setNormalised (const char* id, float v) { model().parameters.getParameter (id)->setValueNotifyingHost (v); }
     void publish (int lfoNumber, float value, float depth)
     {
-        processor->lfos.uiLfoValue[(size_t) lfoNumber - 1].store (value);
-        processor->lfos.uiLfoDepth[(size_t) lfoNumber - 1].store (depth);
+        ProcessorTestSeam::lfos (*processor).uiLfoValue[(size_t) lfoNumber - 1].store (value);
+        ProcessorTestSeam::lfos (*processor).uiLfoDepth[(size_t) lfoNumber - 1].store (depth);
     }
 
     // Pixels of the knob's LFO colour on the modulation arc's radius, outside its ring.
@@ -74,7 +75,7 @@ TEST_F (KnobRefreshTest, TintAndPositionClampAtBothEnds)
 {
     // "bandCompThresh0" is linear (-60..0 dB): its knob position is the linear position.
     auto& knob = strip (0).threshKnob;
-    model().toggleAssignment ("bandCompThresh0", 2);
+    model().modulation.toggleAssignment ("bandCompThresh0", 2);
     setNormalised ("bandCompThresh0", 0.9f);
 
     struct Case
@@ -95,7 +96,7 @@ TEST_F (KnobRefreshTest, TintAndPositionClampAtBothEnds)
 
     // Detached: no tint, and the position stays as it was.
     publish (2, 0.0f, 1.0f);
-    model().toggleAssignment ("bandCompThresh0", 2);
+    model().modulation.toggleAssignment ("bandCompThresh0", 2);
     editor->refreshKnobs();
     EXPECT_EQ (knob.tint, 0);
     EXPECT_NEAR (knob.modPos, 0.0f, 1.0e-3f);
@@ -106,9 +107,9 @@ TEST_F (KnobRefreshTest, SkewedVolumeArcEndsAtTheLevelThatPlays)
     // "volume" (-36..+6 dB, skew 1.6) at -15 dB with an LFO at output 0.5 and depth 1 plays
     // -4.5 dB (x = 0.5 + 0.25 = 0.75 across the range); that level's knob position is
     // ((-4.5 + 36) / 42) ^ 1.6.
-    auto& volume = *model().getParameter ("volume");
+    auto& volume = *model().parameters.getParameter ("volume");
     volume.setValueNotifyingHost (volume.convertTo0to1 (-15.0f));
-    model().toggleAssignment ("volume", 4);
+    model().modulation.toggleAssignment ("volume", 4);
     publish (4, 0.5f, 1.0f);
     editor->refreshKnobs();
     EXPECT_EQ (editor->levelKnob.tint, 4);
@@ -127,9 +128,9 @@ TEST_F (KnobRefreshTest, RoutesBeyondThePlayedOnesKeepTintButDrawNoArc)
     while (map.size() > 128)
         map.erase (std::prev (map.end()));
     map["volume"] = 3;
-    model().setAssignments (map);
+    model().modulation.setAssignments (map);
 
-    auto& volume = *model().getParameter ("volume");
+    auto& volume = *model().parameters.getParameter ("volume");
     volume.setValueNotifyingHost (volume.convertTo0to1 (-15.0f));
     publish (3, 1.0f, 1.0f);
     editor->refreshKnobs();
@@ -141,7 +142,7 @@ TEST_F (KnobRefreshTest, RoutesBeyondThePlayedOnesKeepTintButDrawNoArc)
 
     // The same knob within the played routes draws its arc.
     map.erase (map.begin());
-    model().setAssignments (map);
+    model().modulation.setAssignments (map);
     editor->refreshKnobs();
     EXPECT_GT (arcPixels (knob), 20);
 }
@@ -169,7 +170,7 @@ TEST_F (KnobRefreshTest, PageSetByARestoreShowsTheOtherBoxOnTheNextTick)
 {
     ASSERT_TRUE (strip (1).lfoA.isVisible());
     const float untouched = strip (0).lfoB.pageSwitch.pos;
-    model().setLfoPage (1, 1);
+    model().modulation.setLfoPage (1, 1);
     ASSERT_TRUE (editor_test::pumpUntil ([this] { return strip (1).lfoB.isVisible(); }));
     EXPECT_FALSE (strip (1).lfoA.isVisible());
     EXPECT_LT (strip (1).lfoB.pageSwitch.pos, 1.0f) << "the shown box's switch starts from page a";
@@ -180,22 +181,22 @@ TEST_F (KnobRefreshTest, PageSetByARestoreShowsTheOtherBoxOnTheNextTick)
 
 TEST_F (KnobRefreshTest, AttachmentMadeElsewhereTintsOnTheNextTick)
 {
-    model().toggleAssignment ("bandLevel2", 6);
+    model().modulation.toggleAssignment ("bandLevel2", 6);
     EXPECT_TRUE (editor_test::pumpUntil ([this] { return strip (2).levelKnob.tint == 6; }));
 }
 
 TEST_F (KnobRefreshTest, RestoresOnAnotherThreadLeaveNoStaleTint)
 {
-    model().toggleAssignment ("bandLevel0", 1);
-    const auto withLevel = model().getStateDocument();
-    model().toggleAssignment ("bandLevel0", 1);
-    model().toggleAssignment ("bandCompMakeup1", 4);
-    const auto withMakeup = model().getStateDocument();
+    model().modulation.toggleAssignment ("bandLevel0", 1);
+    const auto withLevel = model().state.getStateDocument();
+    model().modulation.toggleAssignment ("bandLevel0", 1);
+    model().modulation.toggleAssignment ("bandCompMakeup1", 4);
+    const auto withMakeup = model().state.getStateDocument();
 
     std::atomic<bool> finished { false };
     std::thread host ([&] {
         for (int i = 0; i < 300; ++i)
-            model().restoreState (i % 2 == 0 ? withMakeup : withLevel);
+            model().state.restoreState (i % 2 == 0 ? withMakeup : withLevel);
         finished = true;
     });
     while (! finished)

@@ -38,7 +38,7 @@ TEST_F (LfoAssignWindow, AssignThenClickAKnobOfAnotherBand)
 
     clickAt (highs.levelKnob.slider.getScreenBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return highs.levelKnob.tint == 1; }));
-    const auto attached = ed.model.getAssignments();
+    const auto attached = ed.model.modulation.getAssignments();
     ASSERT_EQ (attached.count ("bandLevel2"), 1u);
     EXPECT_EQ (attached.at ("bandLevel2"), 1);
     EXPECT_EQ (attached.size(), 1u);
@@ -50,7 +50,7 @@ TEST_F (LfoAssignWindow, AssignThenClickAKnobOfAnotherBand)
     // The same knob again releases it; "assign" again ends assign mode.
     clickAt (highs.levelKnob.slider.getScreenBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return highs.levelKnob.tint == 0; }));
-    EXPECT_TRUE (ed.model.getAssignments().empty());
+    EXPECT_TRUE (ed.model.modulation.getAssignments().empty());
     clickAt (lows.lfoA.assignButton.getScreenBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return ed.assignMode.get() == 0 && ! highs.levelKnob.assignMode; }));
 }

@@ -5,6 +5,7 @@
 #include "dsp/LfoShapes.h"
 #include "editor/Pal.h"
 #include "editor/band_strip/BandChannel.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace editor_test;
 
@@ -43,9 +44,9 @@ protected:
 
     void publish (int lfo, float value, float phase, float depth)
     {
-        processor->lfos.uiLfoValue[(size_t) lfo].store (value);
-        processor->lfos.uiLfoPhase[(size_t) lfo].store (phase);
-        processor->lfos.uiLfoDepth[(size_t) lfo].store (depth);
+        ProcessorTestSeam::lfos (*processor).uiLfoValue[(size_t) lfo].store (value);
+        ProcessorTestSeam::lfos (*processor).uiLfoPhase[(size_t) lfo].store (phase);
+        ProcessorTestSeam::lfos (*processor).uiLfoDepth[(size_t) lfo].store (depth);
     }
 
     void setPlain (const juce::String& id, float v) { param (id).setValueNotifyingHost (param (id).convertTo0to1 (v)); }
@@ -98,7 +99,7 @@ TEST_F (LfoBoxEditorTest, OnlyLeavingThePageEndsItsAssignMode)
 
     pickPage (a, 0);
     EXPECT_EQ (editor->assignMode.get(), 2) << "a click on the page already shown changes nothing";
-    EXPECT_EQ (editor->model.lfoPage (1), 0);
+    EXPECT_EQ (editor->model.modulation.lfoPage (1), 0);
     EXPECT_TRUE (a.isVisible());
 
     // Another band's page change leaves this LFO's assign mode alone.
@@ -108,7 +109,7 @@ TEST_F (LfoBoxEditorTest, OnlyLeavingThePageEndsItsAssignMode)
 
     pickPage (a, 1);
     EXPECT_EQ (editor->assignMode.get(), 0) << "the assigned LFO went out of sight";
-    EXPECT_EQ (editor->model.lfoPage (1), 1);
+    EXPECT_EQ (editor->model.modulation.lfoPage (1), 1);
     EXPECT_FALSE (a.isVisible());
     EXPECT_TRUE (strip (1).lfoB.isVisible()) << "the refresh swaps the boxes at once";
 

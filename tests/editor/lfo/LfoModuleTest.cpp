@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "editor/lfo/LfoModule.h"
 #include "editor/EditorFixture.h"
+#include "processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -29,7 +30,7 @@ struct LfoModuleTest : ::testing::Test
 
     void hostSets (const juce::String& id, float value)
     {
-        auto* p = model.getParameter (id);
+        auto* p = model.parameters.getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (value));
     }
 
@@ -38,17 +39,17 @@ struct LfoModuleTest : ::testing::Test
     vantle::ui::Theme theme { home.folder.getChildFile ("family.settings") };
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    KnobContext knobs { model };
-    LfoModule box { model, knobs, theme, 4 };
+    KnobContext knobs { model.parameters, model.modulation };
+    LfoModule box { model.parameters, model.modulation, knobs, theme, 4 };
 };
 
 TEST_F (LfoModuleTest, PolarityIsWrittenInOneGestureAndFollowsTheHost)
 {
-    HostRecorder recorder (*model.getParameter ("lfoUni4"));
+    HostRecorder recorder (*model.parameters.getParameter ("lfoUni4"));
     ASSERT_TRUE (box.polaritySwitch.onChange);
     box.polaritySwitch.onChange (true);
     EXPECT_EQ (recorder.events, juce::StringArray ({ "begin", "value 1.00", "end" }));
-    EXPECT_EQ (model.rawValue ("lfoUni4"), 1.0f);
+    EXPECT_EQ (model.parameters.rawValue ("lfoUni4"), 1.0f);
 
     // The host switches it back; the switch shows it at the box's next tick.
     hostSets ("lfoUni4", 0.0f);
@@ -71,23 +72,23 @@ TEST_F (LfoModuleTest, RateTextFollowsSync)
 
 TEST_F (LfoModuleTest, ClearReleasesOnlyThisLfo)
 {
-    model.toggleAssignment ("bandLevel0", 5);
-    model.toggleAssignment ("volume", 5);
-    model.toggleAssignment ("bandLevel1", 2);
-    model.toggleAssignment ("lfoRate4", 6);
-    ASSERT_EQ (processor.numMods.load(), 4);
+    model.modulation.toggleAssignment ("bandLevel0", 5);
+    model.modulation.toggleAssignment ("volume", 5);
+    model.modulation.toggleAssignment ("bandLevel1", 2);
+    model.modulation.toggleAssignment ("lfoRate4", 6);
+    ASSERT_EQ (ProcessorTestSeam::numMods (processor).load(), 4);
 
     box.clearButton.triggerClick();
-    ASSERT_TRUE (editor_test::pumpUntil ([this] { return model.getAssignments().size() == 2; }));
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return model.modulation.getAssignments().size() == 2; }));
     const std::map<juce::String, int> expected { { "bandLevel1", 2 }, { "lfoRate4", 6 } };
-    EXPECT_EQ (model.getAssignments(), expected);
-    EXPECT_EQ (processor.numMods.load(), 2) << "the table is rebuilt";
+    EXPECT_EQ (model.modulation.getAssignments(), expected);
+    EXPECT_EQ (ProcessorTestSeam::numMods (processor).load(), 2) << "the table is rebuilt";
 
     // Nothing of this LFO left: the table is rebuilt all the same and nothing else changes.
-    processor.numMods.store (0);
+    ProcessorTestSeam::numMods (processor).store (0);
     box.clearButton.triggerClick();
-    ASSERT_TRUE (editor_test::pumpUntil ([this] { return processor.numMods.load() == 2; }));
-    EXPECT_EQ (model.getAssignments(), expected);
+    ASSERT_TRUE (editor_test::pumpUntil ([this] { return ProcessorTestSeam::numMods (processor).load() == 2; }));
+    EXPECT_EQ (model.modulation.getAssignments(), expected);
 }
 
 TEST_F (LfoModuleTest, PageSwitchColoursTheOtherPageByItsAttachments)

@@ -24,27 +24,27 @@ TEST_F (EditorPatches, BarSitsInTheFrameWithTheFullReset)
     EXPECT_EQ (ed.presets.folder(), vantle::makerFolder().getChildFile ("Kestrune/patches"));
 
     EditorModel model (*processor);
-    model.setFxType (1, 2, fxReverb);
-    model.setAssignments ({ { "volume", 2 } });
+    model.slotEditing.setFxType (1, 2, fxReverb);
+    model.modulation.setAssignments ({ { "volume", 2 } });
     ed.presetBar.resetButton.onClick();
-    EXPECT_EQ (model.getFxType (1, 2), fxNone);
-    EXPECT_TRUE (model.getAssignments().empty());
+    EXPECT_EQ (model.slotEditing.fxType (1, 2), fxNone);
+    EXPECT_TRUE (model.modulation.getAssignments().empty());
 }
 
 TEST_F (EditorPatches, SavingFromTheEditorKeepsTheScaleOutOfThePatch)
 {
     auto& ed = openEditor();
     EditorModel model (*processor);
-    model.setFxType (0, 0, fxChorus);
+    model.slotEditing.setFxType (0, 0, fxChorus);
     ASSERT_TRUE (ed.presets.save ("live/lead"));
     EXPECT_FALSE (ed.presets.fileFor ("live/lead").loadFileAsString().contains ("uiScale"));
-    EXPECT_FALSE (model.getUiScale().isVoid());
+    EXPECT_FALSE (model.state.getUiScale().isVoid());
 
-    const auto scale = (double) model.getUiScale();
-    model.setFxType (0, 0, fxNone);
+    const auto scale = (double) model.state.getUiScale();
+    model.slotEditing.setFxType (0, 0, fxNone);
     ed.presetBar.menuResult (vantle::ui::PresetBar::firstUserId, juce::StringArray ("live/lead"));
-    EXPECT_EQ (model.getFxType (0, 0), fxChorus);
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), scale);
+    EXPECT_EQ (model.slotEditing.fxType (0, 0), fxChorus);
+    EXPECT_DOUBLE_EQ ((double) model.state.getUiScale(), scale);
     ed.presetBar.timerCallback();
     EXPECT_EQ (ed.presetBar.nameButton.text, "lead");
 }
@@ -78,7 +78,7 @@ TEST_F (EditorPatches, ResetShowsInitAndSaveNeverOffersThePatchItReplaced)
 {
     auto& ed = openEditor();
     EditorModel model (*processor);
-    model.setFxType (0, 1, fxDelay);
+    model.slotEditing.setFxType (0, 1, fxDelay);
     ASSERT_TRUE (ed.presets.save ("live/lead"));
     const auto file = ed.presets.fileFor ("live/lead");
     const auto saved = file.loadFileAsString();
@@ -86,7 +86,7 @@ TEST_F (EditorPatches, ResetShowsInitAndSaveNeverOffersThePatchItReplaced)
     ASSERT_EQ (ed.presetBar.nameButton.text, "lead");
 
     ed.presetBar.resetButton.onClick();
-    EXPECT_EQ (model.getFxType (0, 1), fxNone);
+    EXPECT_EQ (model.slotEditing.fxType (0, 1), fxNone);
     EXPECT_EQ (ed.presets.current(), "init");
     EXPECT_EQ (ed.presetBar.nameButton.text, "init");
 
@@ -113,7 +113,7 @@ TEST_F (EditorPatches, DamagedPatchPickedInTheMenuChangesNothingAndSaysSo)
     auto& ed = openEditor();
     EditorModel model (*processor);
 
-    model.setFxType (2, 3, fxPhaser);
+    model.slotEditing.setFxType (2, 3, fxPhaser);
     ASSERT_TRUE (ed.presets.save ("whole"));
     const auto document = ed.presets.fileFor ("whole").loadFileAsString();
     ASSERT_GT (document.length(), 1000);
@@ -130,11 +130,11 @@ TEST_F (EditorPatches, DamagedPatchPickedInTheMenuChangesNothingAndSaysSo)
         { "not xml", "PK\x03\x04 zip bytes" },
     };
 
-    model.setFxType (2, 3, fxNone);
-    model.setFxType (0, 0, fxSaturation);
+    model.slotEditing.setFxType (2, 3, fxNone);
+    model.slotEditing.setFxType (0, 0, fxSaturation);
     ed.presets.setCurrent ("kept");
     ed.presetBar.timerCallback();
-    const auto before = model.getPatchDocument();
+    const auto before = model.state.getPatchDocument();
 
     for (const auto& c : cases)
     {
@@ -149,8 +149,8 @@ TEST_F (EditorPatches, DamagedPatchPickedInTheMenuChangesNothingAndSaysSo)
         ASSERT_GE (index, 0);
         ed.presetBar.menuResult (vantle::ui::PresetBar::firstUserId + index, paths);
 
-        EXPECT_EQ (model.getPatchDocument(), before);
-        EXPECT_EQ (model.getFxType (0, 0), fxSaturation);
+        EXPECT_EQ (model.state.getPatchDocument(), before);
+        EXPECT_EQ (model.slotEditing.fxType (0, 0), fxSaturation);
         EXPECT_EQ (ed.presets.current(), "kept");
         EXPECT_EQ (file.getSize(), bytes);
         EXPECT_EQ (file.loadFileAsString(), c.text);
@@ -173,6 +173,6 @@ TEST_F (EditorPatches, DamagedPatchPickedInTheMenuChangesNothingAndSaysSo)
     ed.presetBar.menuResult (vantle::ui::PresetBar::firstUserId + paths.indexOf ("broken"), paths);
     ASSERT_EQ (ed.presetBar.nameButton.text, "the patch could not be loaded");
     ed.presetBar.menuResult (vantle::ui::PresetBar::firstUserId + paths.indexOf ("whole"), paths);
-    EXPECT_EQ (model.getFxType (2, 3), fxPhaser);
+    EXPECT_EQ (model.slotEditing.fxType (2, 3), fxPhaser);
     EXPECT_EQ (ed.presetBar.nameButton.text, "whole");
 }

@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 #include "dsp/FxParams.h"
+#include "editor/EditorModel.h"
 #include "editor/preset_bar/KestrunePresets.h"
 #include "processor/ProcessorFixture.h"
 #include "platform/MakerFolder.h"
@@ -13,7 +14,7 @@ namespace
 class TempPresets : public KestrunePresets
 {
 public:
-    explicit TempPresets (MultibandFXProcessor& p) : KestrunePresets (EditorModel (p))
+    explicit TempPresets (MultibandFXProcessor& p) : KestrunePresets (p.parameters(), p.stateAccess())
     {
         base.createDirectory();
     }
@@ -51,7 +52,7 @@ struct PresetsTest : ::testing::Test
 TEST (KestrunePresetsFolder, PatchesLiveInTheMakersFolder)
 {
     MultibandFXProcessor proc;
-    KestrunePresets presets { EditorModel (proc) };
+    KestrunePresets presets { proc.parameters(), proc.stateAccess() };
     EXPECT_EQ (presets.pluginFolder(), vantle::makerFolder().getChildFile ("Kestrune"));
     EXPECT_EQ (presets.folder(), vantle::makerFolder().getChildFile ("Kestrune").getChildFile ("patches"));
     EXPECT_EQ (presets.factoryNames(), juce::StringArray ("init", "kyoto"));
@@ -59,18 +60,18 @@ TEST (KestrunePresetsFolder, PatchesLiveInTheMakersFolder)
 
 TEST_F (PresetsTest, SavedPatchComesBackWholeAndKeepsTheScale)
 {
-    model.setFxType (0, 1, fxReverb);
-    model.setFxType (2, 3, fxGranular);
-    model.setAssignments ({ { "rvMix0_1", 2 }, { "xoverLM", 5 } });
-    model.setLfoPage (1, 1);
+    model.slotEditing.setFxType (0, 1, fxReverb);
+    model.slotEditing.setFxType (2, 3, fxGranular);
+    model.modulation.setAssignments ({ { "rvMix0_1", 2 }, { "xoverLM", 5 } });
+    model.modulation.setLfoPage (1, 1);
     set ("rvMix0_1", 6.5f);
     set ("xoverLM", 700.0f);
     set ("lfoUni3", 1.0f);
-    model.setUiScale (1.3);
+    model.state.setUiScale (1.3);
 
     ASSERT_TRUE (presets.save ("bass/fat"));
     EXPECT_EQ (presets.current(), "bass/fat");
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), 1.3);   // the live state keeps its scale
+    EXPECT_DOUBLE_EQ ((double) model.state.getUiScale(), 1.3);   // the live state keeps its scale
 
     const auto text = presets.fileFor ("bass/fat").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
@@ -78,26 +79,26 @@ TEST_F (PresetsTest, SavedPatchComesBackWholeAndKeepsTheScale)
     EXPECT_FALSE (text.contains ("uiScale"));
     EXPECT_TRUE (text.contains ("presetName=\"bass/fat\""));
 
-    model.resetAllParams();
-    model.setUiScale (1.0);
+    model.state.resetAllParams();
+    model.state.setUiScale (1.0);
     presets.setCurrent ("other");
 
     ASSERT_TRUE (presets.load ("bass/fat"));
-    EXPECT_EQ (model.getFxType (0, 1), fxReverb);
-    EXPECT_EQ (model.getFxType (2, 3), fxGranular);
-    EXPECT_EQ (model.getAssignments(), (std::map<juce::String, int> { { "rvMix0_1", 2 }, { "xoverLM", 5 } }));
-    EXPECT_EQ (model.lfoPage (1), 1);
+    EXPECT_EQ (model.slotEditing.fxType (0, 1), fxReverb);
+    EXPECT_EQ (model.slotEditing.fxType (2, 3), fxGranular);
+    EXPECT_EQ (model.modulation.getAssignments(), (std::map<juce::String, int> { { "rvMix0_1", 2 }, { "xoverLM", 5 } }));
+    EXPECT_EQ (model.modulation.lfoPage (1), 1);
     EXPECT_NEAR (value ("rvMix0_1"), 6.5f, 1.0e-3f);
     EXPECT_NEAR (value ("xoverLM"), 700.0f, 1.0e-2f);
     EXPECT_EQ (value ("lfoUni3"), 1.0f);
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), 1.0);
+    EXPECT_DOUBLE_EQ ((double) model.state.getUiScale(), 1.0);
     EXPECT_EQ (presets.current(), "bass/fat");
     EXPECT_EQ (loaded, 1);
 
     // with no scale in the state, none appears from the file either
-    model.setStateProperty (EditorModel::uiScaleId, {});
+    model.state.setStateProperty (StateAccess::uiScaleId, {});
     ASSERT_TRUE (presets.load ("bass/fat"));
-    EXPECT_TRUE (model.getUiScale().isVoid());
+    EXPECT_TRUE (model.state.getUiScale().isVoid());
 }
 
 TEST_F (PresetsTest, AFailedWriteKeepsTheOldPatchAndTheShownName)
@@ -116,7 +117,7 @@ TEST_F (PresetsTest, AFailedWriteKeepsTheOldPatchAndTheShownName)
         int failAt;
     };
 
-    model.setFxType (1, 0, fxChorus);
+    model.slotEditing.setFxType (1, 0, fxChorus);
     ASSERT_TRUE (presets.save ("live/lead"));
     juce::MemoryBlock good;
     ASSERT_TRUE (presets.fileFor ("live/lead").loadFileAsData (good));
@@ -128,7 +129,7 @@ TEST_F (PresetsTest, AFailedWriteKeepsTheOldPatchAndTheShownName)
         presets.openStream = [step] (const juce::File& temporary) {
             return std::make_unique<FailingStream> (temporary, step);
         };
-        model.setFxType (1, 0, fxDelay);
+        model.slotEditing.setFxType (1, 0, fxDelay);
         presets.setCurrent ("shown");
 
         EXPECT_FALSE (presets.save ("live/lead"));
@@ -140,9 +141,9 @@ TEST_F (PresetsTest, AFailedWriteKeepsTheOldPatchAndTheShownName)
     }
 
     // a state that had no name gets none back
-    model.setStateProperty (EditorModel::presetNameId, {});
+    model.state.setStateProperty (StateAccess::presetNameId, {});
     EXPECT_FALSE (presets.save ("live/lead"));
-    EXPECT_TRUE (model.getPresetName().isVoid());
+    EXPECT_TRUE (model.state.getPresetName().isVoid());
 }
 
 TEST_F (PresetsTest, BadFilesLoadNothing)
@@ -170,7 +171,7 @@ TEST_F (PresetsTest, BadFilesLoadNothing)
     };
 
     presets.folder().createDirectory();
-    model.setFxType (0, 0, fxSaturation);
+    model.slotEditing.setFxType (0, 0, fxSaturation);
     set ("volume", -6.0f);
     presets.setCurrent ("kept");
 
@@ -179,7 +180,7 @@ TEST_F (PresetsTest, BadFilesLoadNothing)
         SCOPED_TRACE (c.what);
         c.make (presets.fileFor ("bad"));
         EXPECT_FALSE (presets.load ("bad"));
-        EXPECT_EQ (model.getFxType (0, 0), fxSaturation);
+        EXPECT_EQ (model.slotEditing.fxType (0, 0), fxSaturation);
         EXPECT_NEAR (value ("volume"), -6.0f, 1.0e-3f);
         EXPECT_EQ (presets.current(), "kept");
         EXPECT_EQ (loaded, 0);
@@ -195,13 +196,13 @@ TEST_F (PresetsTest, KyotoGivesItsOutlineAndInitEmptiesEverything)
 {
     set ("lfoUni0", 1.0f);
     set ("lfoUni2", 1.0f);
-    model.setFxType (0, 3, fxReverb);
-    model.setUiScale (1.2);
+    model.slotEditing.setFxType (0, 3, fxReverb);
+    model.state.setUiScale (1.2);
 
     presets.loadFactory (1);
     EXPECT_EQ (presets.current(), "kyoto");
     EXPECT_EQ (loaded, 1);
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), 1.2);
+    EXPECT_DOUBLE_EQ ((double) model.state.getUiScale(), 1.2);
 
     const int types[3][5] = {
         { fxWavefolder, fxNone, fxPhaser, fxNone, fxNone },
@@ -210,9 +211,9 @@ TEST_F (PresetsTest, KyotoGivesItsOutlineAndInitEmptiesEverything)
     };
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            EXPECT_EQ (model.getFxType (b, s), types[b][s]) << b << "," << s;
+            EXPECT_EQ (model.slotEditing.fxType (b, s), types[b][s]) << b << "," << s;
 
-    EXPECT_EQ (model.getAssignments(), (std::map<juce::String, int> { { "stuPattern2_2", 3 } }));
+    EXPECT_EQ (model.modulation.getAssignments(), (std::map<juce::String, int> { { "stuPattern2_2", 3 } }));
     EXPECT_NEAR (value ("xoverLM"), 259.884f, 1.0e-3f);
     EXPECT_NEAR (value ("xoverMH"), 1579.538f, 1.0e-3f);
     EXPECT_EQ (value ("slopeLM"), 3.0f);
@@ -223,15 +224,15 @@ TEST_F (PresetsTest, KyotoGivesItsOutlineAndInitEmptiesEverything)
     for (int lfo = 0; lfo < 6; ++lfo)
         EXPECT_EQ (value (("lfoUni" + juce::String (lfo)).toRawUTF8()), 0.0f) << lfo;
     for (int b = 0; b < 3; ++b)
-        EXPECT_EQ (model.lfoPage (b), 0);
+        EXPECT_EQ (model.modulation.lfoPage (b), 0);
 
     presets.loadFactory (0);
     EXPECT_EQ (presets.current(), "init");
     EXPECT_EQ (loaded, 2);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
-            EXPECT_EQ (model.getFxType (b, s), fxNone) << b << "," << s;
-    EXPECT_TRUE (model.getAssignments().empty());
+            EXPECT_EQ (model.slotEditing.fxType (b, s), fxNone) << b << "," << s;
+    EXPECT_TRUE (model.modulation.getAssignments().empty());
     EXPECT_NEAR (value ("xoverLM"), 500.0f, 1.0e-3f);
 }
 
@@ -266,24 +267,24 @@ TEST_F (PresetsTest, DamagedFilesAreRefusedQuicklyAndLeftAsTheyAre)
         return block;
     };
 
-    model.setFxType (1, 2, fxReverb);
+    model.slotEditing.setFxType (1, 2, fxReverb);
     set ("volume", -20.0f);
     const auto goodBlock = stateNow();
     const std::string good (static_cast<const char*> (goodBlock.getData()), goodBlock.getSize());
 
     presets.folder().createDirectory();
     kit_test::writeBytes (presets.fileFor ("good"), good);
-    model.resetAllParams();
+    model.state.resetAllParams();
     ASSERT_TRUE (presets.load ("good"));
-    ASSERT_EQ (model.getFxType (1, 2), fxReverb);
+    ASSERT_EQ (model.slotEditing.fxType (1, 2), fxReverb);
     loaded = 0;
 
     for (const auto& c : kit_test::damagedPatches())
     {
         SCOPED_TRACE (c.what);
         const auto file = kit_test::writeDamaged (presets, c, good);
-        model.resetAllParams();
-        model.setFxType (0, 0, fxSaturation);
+        model.state.resetAllParams();
+        model.slotEditing.setFxType (0, 0, fxSaturation);
         set ("volume", -6.0f);
         presets.setCurrent ("kept");
         const auto state = stateNow();

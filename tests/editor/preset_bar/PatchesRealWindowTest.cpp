@@ -54,9 +54,9 @@ TEST_F (PatchesWindow, PickAPatchFromTheMenuThenSaveWithTheKeyboard)
     EditorModel model (*processor);
     auto& ed = show();
 
-    model.setFxType (1, 0, fxFlanger);
+    model.slotEditing.setFxType (1, 0, fxFlanger);
     ASSERT_TRUE (ed.presets.save ("pad"));
-    model.setFxType (1, 0, fxNone);
+    model.slotEditing.setFxType (1, 0, fxNone);
     ed.presets.setCurrent ("init");
 
     // a real click opens the patch menu; another picks the user patch
@@ -66,7 +66,7 @@ TEST_F (PatchesWindow, PickAPatchFromTheMenuThenSaveWithTheKeyboard)
     ASSERT_TRUE (pumpUntil ([&] { return (row = menuRow ("pad")) != nullptr; }));
     click (row->getScreenBounds().getCentre());
     ASSERT_TRUE (pumpUntil ([&] { return ed.presetBar.nameButton.text == "pad"; }));
-    EXPECT_EQ (model.getFxType (1, 0), fxFlanger);
+    EXPECT_EQ (model.slotEditing.fxType (1, 0), fxFlanger);
     pump (100);
     EXPECT_TRUE (screenshot (ed.getScreenBounds(), "patches-window-picked"));
 

@@ -2,6 +2,7 @@
 
 #include "editor/slots/FxSlot.h"
 #include "editor/slots/IrFileChooser.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -45,8 +46,8 @@ class ConvolutionPanelTest : public SlotTest
 protected:
     ConvolutionPanelTest()
     {
-        processor.setFxType (0, 1, fxConvolution);
-        processor.setFxType (2, 0, fxConvolution);
+        processor.slotEditing().setFxType (0, 1, fxConvolution);
+        processor.slotEditing().setFxType (2, 0, fxConvolution);
         for (auto* r : { &a, &b })
         {
             r->setBounds (0, 0, 284, 92);
@@ -55,13 +56,13 @@ protected:
     }
     ~ConvolutionPanelTest() override { folder.deleteRecursively(); }
 
-    ConvolutionEngine& engine (int band, int slot) { return processor.bands[(size_t) band].slots[slot].conv; }
+    ConvolutionEngine& engine (int band, int slot) { return ProcessorTestSeam::bands (processor)[(size_t) band].slots[slot].conv; }
 
     void choose (FxSlot& r, int itemId) { r.module->choiceBox.setSelectedId (itemId, juce::sendNotificationSync); }
 
     bool plays (int band, int slot, int index) { return engine (band, slot).loadedKey == "built in " + juce::String (index); }
 
-    FxSlot a { model, knobs, 0, 1 }, b { model, knobs, 2, 0 };
+    FxSlot a { model.parameters, model.slotEditing, knobs, 0, 1 }, b { model.parameters, model.slotEditing, knobs, 2, 0 };
     juce::File folder = juce::File::createTempFile ("irs");
 };
 } // namespace
@@ -225,7 +226,7 @@ TEST_F (ConvolutionPanelTest, ChooserOpensInTheUsersFolderOrElseAtHome)
 
     // The panel's "load" asks where the user's responses live, never the working folder.
     ScopedEnv env ("XDG_DATA_HOME", folder.getChildFile ("data").getFullPathName().toRawUTF8());
-    const auto userFolder = EditorModel::userIRFolder();
+    const auto userFolder = SlotEditing::userIRFolder();
     const auto userHome = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     for (const bool made : { false, true })
     {
@@ -303,7 +304,7 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
     const auto data = juce::File::createTempFile ("data");
     ASSERT_TRUE (data.createDirectory());
     ScopedEnv env ("XDG_DATA_HOME", data.getFullPathName().toRawUTF8());
-    const auto userFolder = EditorModel::userIRFolder();
+    const auto userFolder = SlotEditing::userIRFolder();
     ASSERT_TRUE (userFolder.isAChildOf (data));
 
     ASSERT_TRUE (userFolder.createDirectory());
@@ -312,8 +313,8 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
     userFolder.getChildFile ("notes.txt").replaceWithText ("x");
 
     {
-        FxSlot r { model, knobs, 1, 1 };
-        processor.setFxType (1, 1, fxConvolution);
+        FxSlot r { model.parameters, model.slotEditing, knobs, 1, 1 };
+        processor.slotEditing().setFxType (1, 1, fxConvolution);
         r.refresh();
         const auto& box = r.module->choiceBox;
         ASSERT_EQ (box.getNumItems(), 69);
@@ -325,7 +326,7 @@ TEST_F (ConvolutionPanelTest, CatalogueOffersUpperCaseFilesAndAtMost128Entries)
     for (int i = 0; i < 70; ++i)
         writeWav (userFolder.getChildFile ("extra " + juce::String (i).paddedLeft ('0', 2) + ".wav"), 16, 64);
     {
-        FxSlot r { model, knobs, 1, 1 };
+        FxSlot r { model.parameters, model.slotEditing, knobs, 1, 1 };
         r.refresh();
         EXPECT_EQ (r.module->choiceBox.getNumItems(), 128);
         EXPECT_EQ (r.module->choiceBox.getItemId (127), 128);

@@ -2,6 +2,7 @@
 
 #include "editor/slots/FxModule.h"
 #include "editor/slots/FxNames.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -83,7 +84,7 @@ class FxModuleTest : public SlotTest
 protected:
     std::unique_ptr<FxModule> panel (int type)
     {
-        auto m = std::make_unique<FxModule> (model, knobs, band, slot, type);
+        auto m = std::make_unique<FxModule> (model.parameters, model.slotEditing, knobs, band, slot, type);
         m->setBounds (0, 0, 284, 92);
         return m;
     }
@@ -96,12 +97,12 @@ TEST_F (FxModuleTest, EveryTypeShowsItsControlsBoundToItsSlot)
     {
         SCOPED_TRACE (row.type);
         const auto values = allValues();
-        const auto loadedKey = processor.bands[band].slots[slot].conv.loadedKey;
+        const auto loadedKey = ProcessorTestSeam::bands (processor)[band].slots[slot].conv.loadedKey;
         auto m = panel (row.type);
 
         // Building writes nothing and loads nothing.
         EXPECT_EQ (allValues(), values);
-        EXPECT_EQ (processor.bands[band].slots[slot].conv.loadedKey, loadedKey);
+        EXPECT_EQ (ProcessorTestSeam::bands (processor)[band].slots[slot].conv.loadedKey, loadedKey);
 
         const auto ks = knobsOf (*m);
         for (size_t i = 0; i < 4; ++i)
@@ -112,7 +113,7 @@ TEST_F (FxModuleTest, EveryTypeShowsItsControlsBoundToItsSlot)
                 EXPECT_EQ (ks[i]->name, row.knobs[i].first);
                 EXPECT_EQ (ks[i]->paramId, row.knobs[i].second);
                 // The slider follows its parameter: a host change shows at once.
-                auto* p = processor.apvts.getParameter (row.knobs[i].second);
+                auto* p = processor.parameters().getParameter (row.knobs[i].second);
                 ASSERT_NE (p, nullptr);
                 p->setValueNotifyingHost (0.75f);
                 EXPECT_NEAR (ks[i]->slider.valueToProportionOfLength (ks[i]->slider.getValue()), 0.75, 0.03) << ks[i]->paramId;
@@ -202,11 +203,11 @@ TEST_F (FxModuleTest, ControlsShowTheirParameterAtConstruction)
         SCOPED_TRACE (juce::String (c.prefix) + " " + juce::String (c.value));
         const auto paramId = id (c.prefix, band, slot);
         set (paramId, c.value);
-        const auto loadedKey = processor.bands[band].slots[slot].conv.loadedKey;
+        const auto loadedKey = ProcessorTestSeam::bands (processor)[band].slots[slot].conv.loadedKey;
         auto m = panel (c.type);
         c.check (*m);
-        EXPECT_EQ (processor.bands[band].slots[slot].conv.loadedKey, loadedKey);
-        processor.apvts.getParameter (paramId)->setValueNotifyingHost (processor.apvts.getParameter (paramId)->getDefaultValue());
+        EXPECT_EQ (ProcessorTestSeam::bands (processor)[band].slots[slot].conv.loadedKey, loadedKey);
+        processor.parameters().getParameter (paramId)->setValueNotifyingHost (processor.parameters().getParameter (paramId)->getDefaultValue());
     }
 }
 

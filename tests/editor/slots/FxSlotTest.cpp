@@ -3,6 +3,7 @@
 #include "editor/slots/FxMenu.h"
 #include "editor/slots/FxNames.h"
 #include "editor/slots/FxSlot.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -48,7 +49,7 @@ protected:
             for (int s = 0; s < 4; ++s)
             {
                 auto& row = rows[(size_t) b][(size_t) s];
-                row = std::make_unique<FxSlot> (model, knobs, b, s);
+                row = std::make_unique<FxSlot> (model.parameters, model.slotEditing, knobs, b, s);
                 row->setBounds (0, 0, 284, 92);
                 row->refresh();
             }
@@ -110,7 +111,7 @@ TEST_F (FxSlotTest, EffectMenuItemsAndPicks)
         ASSERT_NE (row (2, 3).module, nullptr);
         EXPECT_EQ (row (2, 3).module->type, typeOfItem.at (text));
         EXPECT_EQ (row (2, 3).module->getBounds(), row (2, 3).getLocalBounds());
-        processor.setFxType (2, 3, 0);
+        processor.slotEditing().setFxType (2, 3, 0);
         row (2, 3).refresh();
     }
     // Picking an effect changes no parameter: it starts from what the slot holds.
@@ -123,7 +124,7 @@ TEST_F (FxSlotTest, EffectMenuItemsAndPicks)
     EXPECT_EQ (row (0, 0).module, nullptr);
 
     // A row with a panel opens no menu on a press of its own.
-    processor.setFxType (0, 1, fxDelay);
+    processor.slotEditing().setFxType (0, 1, fxDelay);
     row (0, 1).refresh();
     MenuAnswer ignored (1);
     pressEmptyRow (row (0, 1));
@@ -133,10 +134,10 @@ TEST_F (FxSlotTest, EffectMenuItemsAndPicks)
 TEST_F (FxSlotTest, DropRules)
 {
     // A reverb in band 0 slot 1 with an LFO on its mix, dropped on an empty row of band 2.
-    processor.setFxType (0, 1, fxReverb);
+    processor.slotEditing().setFxType (0, 1, fxReverb);
     set (id ("rvLen", 0, 1), 7.5f);
     set (id ("rvMode", 0, 1), 1.0f);
-    processor.toggleAssignment (id ("rvMix", 0, 1), 4);
+    processor.modulation().toggleAssignment (id ("rvMix", 0, 1), 4);
     row (0, 1).refresh();
 
     drop (row (2, 3), "0,1", &row (0, 1));
@@ -148,12 +149,12 @@ TEST_F (FxSlotTest, DropRules)
     EXPECT_NEAR (raw (id ("rvLen", 2, 3)), 7.5f, 1e-4f);
     EXPECT_NEAR (row (2, 3).module->knob1.slider.getValue(), 7.5, 1e-4);
     EXPECT_EQ (row (2, 3).module->modeSwitch.selected, 1);
-    const auto map = processor.getAssignments();
+    const auto map = processor.modulation().getAssignments();
     EXPECT_EQ (map.count (id ("rvMix", 2, 3)) ? map.at (id ("rvMix", 2, 3)) : 0, 4);
     EXPECT_EQ (map.count (id ("rvMix", 0, 1)), 0u);
 
     // Two occupied rows exchange their effects, and both get new panels.
-    processor.setFxType (1, 0, fxDelay);
+    processor.slotEditing().setFxType (1, 0, fxDelay);
     row (1, 0).refresh();
     const auto* oldDelay = row (1, 0).module.get();
     const auto* oldReverb = row (2, 3).module.get();
@@ -200,17 +201,17 @@ TEST_F (FxSlotTest, TypesOutsideTheTableShowEmptyRows)
 {
     for (int bad : { 18, -3, 255 })
     {
-        processor.bands[1].slots[1].setType (bad);
+        ProcessorTestSeam::bands (processor)[1].slots[1].setType (bad);
         row (1, 1).refresh();
         EXPECT_EQ (row (1, 1).module, nullptr) << bad;
         EXPECT_TRUE (slots::fxName (bad).isEmpty());
     }
-    processor.bands[1].slots[1].setType (0);
+    ProcessorTestSeam::bands (processor)[1].slots[1].setType (0);
 }
 
 TEST_F (FxSlotTest, RemoveEmptiesTheSlotAndKeepsItsValues)
 {
-    processor.setFxType (0, 2, fxCompressor);
+    processor.slotEditing().setFxType (0, 2, fxCompressor);
     set (id ("compRatio", 0, 2), 8.0f);
     row (0, 2).refresh();
     ASSERT_NE (row (0, 2).module, nullptr);
@@ -231,8 +232,8 @@ TEST_F (FxSlotTest, RemoveEmptiesTheSlotAndKeepsItsValues)
 
 TEST_F (FxSlotTest, NameBoxMenuReplacesThePanel)
 {
-    processor.setFxType (1, 3, fxChorus);
-    processor.toggleAssignment (id ("chMix", 1, 3), 2);
+    processor.slotEditing().setFxType (1, 3, fxChorus);
+    processor.modulation().toggleAssignment (id ("chMix", 1, 3), 2);
     row (1, 3).refresh();
     juce::Component::SafePointer<FxModule> old (row (1, 3).module.get());
 
@@ -247,12 +248,12 @@ TEST_F (FxSlotTest, NameBoxMenuReplacesThePanel)
     EXPECT_EQ (row (1, 3).module->type, fxPhaser);
 
     // The same type again still resets the slot and drops its attachments.
-    processor.toggleAssignment (id ("phsMix", 1, 3), 3);
+    processor.modulation().toggleAssignment (id ("phsMix", 1, 3), 3);
     MenuAnswer again (14);
     row (1, 3).module->nameMenu.onClick();
     pump();
     EXPECT_EQ (typeOf (1, 3), fxPhaser);
-    EXPECT_EQ (processor.getAssignments().count (id ("phsMix", 1, 3)), 0u);
+    EXPECT_EQ (processor.modulation().getAssignments().count (id ("phsMix", 1, 3)), 0u);
 }
 
 TEST_F (FxSlotTest, RowsDrawAddEffectOnlyWhenEmpty)
@@ -264,7 +265,7 @@ TEST_F (FxSlotTest, RowsDrawAddEffectOnlyWhenEmpty)
 
     // The "add effect" box is centred: the kit's plain face differs from the bare row there.
     const int cx = 142, cy = 46;
-    processor.setFxType (0, 0, fxSaturation);
+    processor.slotEditing().setFxType (0, 0, fxSaturation);
     r.refresh();
     const auto full = r.createComponentSnapshot (r.getLocalBounds(), true, 1.0f);
     int differing = 0;
@@ -276,8 +277,8 @@ TEST_F (FxSlotTest, RowsDrawAddEffectOnlyWhenEmpty)
 
 TEST_F (FxSlotTest, HostRestoreRebuildsTheRowsAndUnknownTypesStayEmpty)
 {
-    processor.setFxType (0, 1, fxReverb);
-    processor.setFxType (1, 0, fxDelay);
+    processor.slotEditing().setFxType (0, 1, fxReverb);
+    processor.slotEditing().setFxType (1, 0, fxDelay);
     row (0, 1).refresh();
     row (1, 0).refresh();
 

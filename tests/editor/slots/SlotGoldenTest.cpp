@@ -19,7 +19,7 @@ protected:
     {
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
-                processor->setFxType (b, s, filled[b][s]);
+                processor->slotEditing().setFxType (b, s, filled[b][s]);
     }
 
     FxSlot& row (MultibandFXEditor& ed, int b, int s)
@@ -65,14 +65,14 @@ TEST_F (SlotEditorTest, GoldensWithPanels)
 TEST_F (SlotEditorTest, HostRestoreWhileOpenRebuildsTheRows)
 {
     auto& ed = openEditor();
-    processor->setFxType (1, 2, fxReverb);
+    processor->slotEditing().setFxType (1, 2, fxReverb);
     ed.refreshAllBands();
     juce::Component::SafePointer<FxModule> stale (row (ed, 1, 2).module.get());
     ASSERT_NE (stale, nullptr);
 
     // A document from another project: the reverb's slot is empty there, band 0 slot 3 a delay.
     MultibandFXProcessor other;
-    other.setFxType (0, 3, fxDelay);
+    other.slotEditing().setFxType (0, 3, fxDelay);
     juce::MemoryBlock block;
     other.getStateInformation (block);
     processor->setStateInformation (block.getData(), (int) block.getSize());
@@ -84,7 +84,7 @@ TEST_F (SlotEditorTest, HostRestoreWhileOpenRebuildsTheRows)
 
 TEST_F (SlotEditorTest, AssignClickOnADoublerKnobAttachesTheShownVoice)
 {
-    processor->setFxType (0, 0, fxDoubler);
+    processor->slotEditing().setFxType (0, 0, fxDoubler);
     auto& ed = openEditor();
     auto* panel = row (ed, 0, 0).module.get();
     ASSERT_NE (panel, nullptr);
@@ -98,7 +98,7 @@ TEST_F (SlotEditorTest, AssignClickOnADoublerKnobAttachesTheShownVoice)
     ed.assignMode.set (2);
     ed.refreshKnobs();
     Mouse::click (panel->knob1, {}, { 24.0f, 28.0f });
-    const auto map = processor->getAssignments();
+    const auto map = processor->modulation().getAssignments();
     EXPECT_EQ (map.count ("dblGain0_0v2") ? map.at ("dblGain0_0v2") : 0, 2);
     EXPECT_EQ (map.count ("dblGain0_0v0"), 0u);
 }

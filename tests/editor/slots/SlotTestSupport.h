@@ -73,16 +73,16 @@ protected:
 
     juce::String id (const char* prefix, int band, int slot) const { return MultibandFXProcessor::fxParamId (prefix, band, slot); }
 
-    float raw (const juce::String& paramId) const { return processor.apvts.getRawParameterValue (paramId)->load(); }
+    float raw (const juce::String& paramId) const { return processor.parameters().getRawParameterValue (paramId)->load(); }
 
     void set (const juce::String& paramId, float plain)
     {
-        auto* p = processor.apvts.getParameter (paramId);
+        auto* p = processor.parameters().getParameter (paramId);
         ASSERT_NE (p, nullptr) << paramId;
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
 
-    int typeOf (int band, int slot) const { return processor.bands[(size_t) band].slots[slot].getType(); }
+    int typeOf (int band, int slot) const { return processor.slotEditing().fxType (band, slot); }
 
     // Every parameter's raw value, to show that something wrote none.
     std::vector<float> allValues() const
@@ -95,7 +95,7 @@ protected:
 
     MultibandFXProcessor processor;
     EditorModel model { processor };
-    KnobContext knobs { model };
+    KnobContext knobs { model.parameters, model.modulation };
     vantle::ui::ScopedReducedMotion motion { false };
 };
 } // namespace slot_test

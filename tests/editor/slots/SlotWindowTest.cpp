@@ -1,6 +1,7 @@
 #include "SlotTestSupport.h"
 
 #include "editor/slots/FxSlot.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -41,7 +42,7 @@ struct Board : juce::Component, juce::DragAndDropContainer
             for (int s = 0; s < 4; ++s)
             {
                 auto& row = rows[(size_t) b][(size_t) s];
-                row = std::make_unique<FxSlot> (model, knobs, b, s);
+                row = std::make_unique<FxSlot> (model.parameters, model.slotEditing, knobs, b, s);
                 addAndMakeVisible (*row);
                 row->setBounds (b * 300, s * 92, 284, 92);
                 row->refresh();
@@ -91,9 +92,9 @@ protected:
 
     void placeReverb (int b, int s)
     {
-        processor.setFxType (b, s, fxReverb);
+        processor.slotEditing().setFxType (b, s, fxReverb);
         set (id ("rvLen", b, s), 6.5f);
-        processor.toggleAssignment (id ("rvMix", b, s), 5);
+        processor.modulation().toggleAssignment (id ("rvMix", b, s), 5);
         row (b, s).refresh();
         pump (50);
     }
@@ -105,7 +106,7 @@ protected:
         EXPECT_EQ (row (0, 1).module, nullptr);
         ASSERT_NE (row (b, s).module, nullptr);
         EXPECT_NEAR (row (b, s).module->knob1.slider.getValue(), 6.5, 1e-4);
-        const auto map = processor.getAssignments();
+        const auto map = processor.modulation().getAssignments();
         EXPECT_EQ (map.count (id ("rvMix", b, s)) ? map.at (id ("rvMix", b, s)) : 0, 5);
     }
 
@@ -234,7 +235,7 @@ protected:
     std::unique_ptr<CountingPanel> show (float pattern)
     {
         set (id ("stuPattern", 0, 0), pattern);
-        auto panel = std::make_unique<CountingPanel> (model, knobs, 0, 0, fxStutter);
+        auto panel = std::make_unique<CountingPanel> (model.parameters, model.slotEditing, knobs, 0, 0, fxStutter);
         panel->setName ("kestrune-stutter-panel");
         panel->setBounds (80, 80, 284, 92);
         panel->addToDesktop (0);
@@ -264,7 +265,7 @@ TEST_F (StutterPreviewWindowTest, OnlyTheRandomPatternRepaintsOnTheTimer)
         EXPECT_EQ (random->paints, before);
 
         // Each new mask from the audio thread shows within a tick or two.
-        auto& mask = processor.bands[0].slots[0].effect<StutterEffect>().stutterL.randomMask;
+        auto& mask = ProcessorTestSeam::bands (processor)[0].slots[0].effect<StutterEffect>().stutterL.randomMask;
         for (std::uint8_t m : { std::uint8_t (0x0f), std::uint8_t (0xa5), std::uint8_t (0x3c) })
         {
             before = random->paints;

@@ -1,6 +1,7 @@
 #include "SlotTestSupport.h"
 
 #include "editor/slots/FxModule.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace slot_test;
 
@@ -11,7 +12,7 @@ class StutterPreviewTest : public SlotTest
 protected:
     std::unique_ptr<FxModule> panel()
     {
-        auto m = std::make_unique<FxModule> (model, knobs, 2, 1, fxStutter);
+        auto m = std::make_unique<FxModule> (model.parameters, model.slotEditing, knobs, 2, 1, fxStutter);
         m->setBounds (0, 0, 284, 92);
         return m;
     }
@@ -59,7 +60,7 @@ TEST_F (StutterPreviewTest, RandomPatternFollowsTheMask)
     EXPECT_TRUE (m->isTimerRunning());
     EXPECT_EQ (m->getTimerInterval(), 50);
 
-    auto& mask = processor.bands[2].slots[1].effect<StutterEffect>().stutterL.randomMask;
+    auto& mask = ProcessorTestSeam::bands (processor)[2].slots[1].effect<StutterEffect>().stutterL.randomMask;
     for (std::uint8_t value : { std::uint8_t (0xb1), std::uint8_t (0x00), std::uint8_t (0xff), std::uint8_t (0x46) })
     {
         mask.store (value);
@@ -67,7 +68,7 @@ TEST_F (StutterPreviewTest, RandomPatternFollowsTheMask)
             EXPECT_EQ (m->previewStepPlays (k), ((value >> k) & 1) != 0) << int (value) << " step " << k;
     }
     // The right channel's mask is not the one shown.
-    processor.bands[2].slots[1].effect<StutterEffect>().stutterR.randomMask.store (0x00);
+    ProcessorTestSeam::bands (processor)[2].slots[1].effect<StutterEffect>().stutterR.randomMask.store (0x00);
     mask.store (0xff);
     EXPECT_TRUE (m->previewStepPlays (3));
 }

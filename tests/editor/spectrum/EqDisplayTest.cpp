@@ -8,6 +8,7 @@
 #include "editor/Pal.h"
 #include "editor/spectrum/EqDisplay.h"
 #include "editor/spectrum/SpectrumProbes.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace editor_test;
 
@@ -56,15 +57,15 @@ protected:
         p.setValueNotifyingHost (p.convertTo0to1 (hz));
     }
 
-    float hz (const juce::String& id) { return processor->apvts.getRawParameterValue (id)->load(); }
+    float hz (const juce::String& id) { return processor->parameters().getRawParameterValue (id)->load(); }
 
     // Writes samples into the processor's ring as its block loop does.
     void writeRing (const float* samples, int n)
     {
-        const auto w = processor->scopeWritten.load();
+        const auto w = processor->scopeFeed().written();
         for (int i = 0; i < n; ++i)
-            processor->scopeRing[(w + (std::uint32_t) i) & 4095u] = samples[i];
-        processor->scopeWritten.store (w + (std::uint32_t) n);
+            ProcessorTestSeam::scopeRing (*processor)[(w + (std::uint32_t) i) & 4095u] = samples[i];
+        ProcessorTestSeam::scopeWritten (*processor).store (w + (std::uint32_t) n);
     }
 };
 
@@ -73,7 +74,7 @@ TEST_F (EqDisplayTest, FullScaleSineSettlesAtItsBinThenDecays)
     auto& d = display();
     constexpr double rate = 48000.0;
     constexpr int bin = 100;
-    processor->scopeRate.store ((float) rate);
+    ProcessorTestSeam::scopeRate (*processor).store ((float) rate);
 
     // A sine exactly on bin 100 of a 2048-point transform, 30 ms of it per tick.
     const double hz = bin * rate / 2048.0;
@@ -96,7 +97,7 @@ TEST_F (EqDisplayTest, FullScaleSineSettlesAtItsBinThenDecays)
     EXPECT_EQ (EqDisplayProbe::rate (d), 48000.0f);
     writePng (snapshot (d, 2.0f), artefactsFolder().getChildFile ("eq-display sine@2x.png"));
 
-    const auto readBefore = processor->scopeRead;
+    const auto readBefore = SpectrumTaskProbe::readCount (EqDisplayProbe::task (d));
     float level = EqDisplayProbe::level (d, bin);
     for (int tick = 0; tick < 5; ++tick)
     {
@@ -104,7 +105,7 @@ TEST_F (EqDisplayTest, FullScaleSineSettlesAtItsBinThenDecays)
         EXPECT_NEAR (EqDisplayProbe::level (d, bin), level * 0.9f, 1.0e-6f);
         level = EqDisplayProbe::level (d, bin);
     }
-    EXPECT_EQ (processor->scopeRead, readBefore);
+    EXPECT_EQ (SpectrumTaskProbe::readCount (EqDisplayProbe::task (d)), readBefore);
 }
 
 TEST_F (EqDisplayTest, Drags)
@@ -294,7 +295,7 @@ TEST_F (EqDisplayTest, AssignModeClicksToggleTheCrossoversByRegion)
         d.mouseDown (at (d, x));
         d.mouseDrag (at (d, x + 60.0f));
         d.mouseUp (at (d, x + 60.0f));
-        const auto map = processor->getAssignments();
+        const auto map = processor->modulation().getAssignments();
         EXPECT_EQ (map.count ("xoverLM") > 0 && map.at ("xoverLM") == 2, step.lm);
         EXPECT_EQ (map.count ("xoverMH") > 0 && map.at ("xoverMH") == 2, step.mh);
     }
@@ -343,9 +344,9 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
     setHz ("xoverMH", 3000.0f);
 
     // LFO 1 moves the low/mid crossover: its handle sits at the live frequency in the LFO's colour.
-    processor->toggleAssignment ("xoverLM", 1);
-    ASSERT_EQ (processor->xoverLfoLM.load(), 1);
-    processor->xoverLiveLM.store (1000.0f);
+    processor->modulation().toggleAssignment ("xoverLM", 1);
+    ASSERT_EQ (processor->modulation().xoverLfoLM(), 1);
+    ProcessorTestSeam::xoverLiveLM (*processor).store (1000.0f);
     EqDisplayProbe::tick (d);
     EXPECT_NEAR (EqDisplayProbe::posLM (d), axisX (1000.0f), 0.01f);
     const int live = juce::roundToInt (axisX (1000.0f)), raw = juce::roundToInt (axisX (500.0f));
@@ -354,7 +355,7 @@ TEST_F (EqDisplayTest, ReadoutSidesAndModulatedHandles)
     EXPECT_LT (countNear (image, { raw - 1, 20, 3, 50 }, Pal::accent[0], 16), 5);
 
     // A live value not above 1 Hz is no frequency yet: the parameter's value is drawn.
-    processor->xoverLiveLM.store (0.5f);
+    ProcessorTestSeam::xoverLiveLM (*processor).store (0.5f);
     EqDisplayProbe::tick (d);
     EXPECT_NEAR (EqDisplayProbe::posLM (d), axisX (500.0f), 0.01f);
 }
@@ -390,7 +391,7 @@ TEST_F (EqDisplayTest, GrainFrames)
 
     // Identical in a second display; the four frames differ from each other.
     AssignMode otherMode;
-    EqDisplay other { EditorModel (*processor), otherMode };
+    EqDisplay other { ParameterAccess (processor->parameters()), processor->modulation(), processor->scopeFeed(), otherMode };
     EqDisplayProbe::hold (other);
     other.setSize (800, 98);
     for (size_t k = 0; k < 4; ++k)

@@ -21,7 +21,7 @@ protected:
 
 TEST_F (EqDisplayWindow, DraggingTheLowMidHandleMovesItsCrossover)
 {
-    processor->apvts.state.setProperty ("uiScale", 1.0, nullptr);
+    processor->parameters().state.setProperty ("uiScale", 1.0, nullptr);
     auto& ed = openEditor();
     ed.setName ("kestrune-eq-window");
     ed.setTopLeftPosition (40, 40);
@@ -51,7 +51,7 @@ TEST_F (EqDisplayWindow, DraggingTheLowMidHandleMovesItsCrossover)
     ASSERT_TRUE (pumpUntil ([&] { return recorder.ends.load() >= 1; }));
 
     // One window pixel is 3 / 800 of a decade, under 1 % of the frequency.
-    const float hz = processor->apvts.getRawParameterValue ("xoverLM")->load();
+    const float hz = processor->parameters().getRawParameterValue ("xoverLM")->load();
     EXPECT_NEAR (hz, 1000.0f, 12.0f);
     EXPECT_TRUE (recorder.balanced());
     EXPECT_EQ (recorder.begins.load(), 1);

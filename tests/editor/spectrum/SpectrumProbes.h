@@ -39,4 +39,5 @@ struct SpectrumTaskProbe
     static int fifoIndex (const SpectrumTask& t) { return t.fifoIndex; }
     static float fifo (const SpectrumTask& t, size_t i) { return t.fifo[i]; }
     static void setLevel (SpectrumTask& t, size_t bin, float v) { t.current.levels[bin] = v; }
+    static std::uint32_t& readCount (SpectrumTask& t) { return t.readCount; }
 };

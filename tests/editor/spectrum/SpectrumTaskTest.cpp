@@ -5,6 +5,7 @@
 
 #include "editor/spectrum/SpectrumProbes.h"
 #include "editor/spectrum/SpectrumTask.h"
+#include "processor/ProcessorTestSeam.h"
 
 using namespace editor_test;
 
@@ -13,10 +14,10 @@ namespace
 // Writes a sine into a processor's ring as its block loop does: samples first, then the count.
 void writeSine (MultibandFXProcessor& p, double hz, double rate, int n, long long& t)
 {
-    const auto w = p.scopeWritten.load();
+    const auto w = p.scopeFeed().written();
     for (int i = 0; i < n; ++i)
-        p.scopeRing[(w + (std::uint32_t) i) & 4095u] = (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) t++ / rate);
-    p.scopeWritten.store (w + (std::uint32_t) n);
+        ProcessorTestSeam::scopeRing (p)[(w + (std::uint32_t) i) & 4095u] = (float) std::sin (juce::MathConstants<double>::twoPi * hz * (double) t++ / rate);
+    ProcessorTestSeam::scopeWritten (p).store (w + (std::uint32_t) n);
 }
 
 int peakBin (const std::array<float, SpectrumTask::numBins>& levels)
@@ -45,8 +46,8 @@ class SpectrumTaskTest : public EditorFixture
 TEST_F (SpectrumTaskTest, HandsOverASinesSpectrumWithItsPeakWherePhysicsPutsIt)
 {
     constexpr double rate = 48000.0, hz = 43.0 * rate / 2048.0;
-    processor->scopeRate.store ((float) rate);
-    SpectrumTask task { EditorModel (*processor) };
+    ProcessorTestSeam::scopeRate (*processor).store ((float) rate);
+    SpectrumTask task { processor->scopeFeed() };
     task.start();
 
     long long t = 0;
@@ -69,7 +70,7 @@ TEST_F (SpectrumTaskTest, HandsOverASinesSpectrumWithItsPeakWherePhysicsPutsIt)
 
 TEST_F (SpectrumTaskTest, TakeGivesOnlyWhatIsNewAndTheNewest)
 {
-    SpectrumTask task { EditorModel (*processor) };
+    SpectrumTask task { processor->scopeFeed() };
     SpectrumTask::Spectrum got;
     EXPECT_FALSE (task.take (got));
 
@@ -85,7 +86,7 @@ TEST_F (SpectrumTaskTest, TakeGivesOnlyWhatIsNewAndTheNewest)
 // ends by itself long before the stop's guard would have to end it.
 TEST_F (SpectrumTaskTest, StopsWithoutWaitingForItsNextStep)
 {
-    SpectrumTask task { EditorModel (*processor), 60000 };
+    SpectrumTask task { processor->scopeFeed(), 60000 };
     task.start();
     SpectrumTask::Spectrum got;
     ASSERT_TRUE (pumpUntil ([&] { return task.take (got); }));   // the first step ran; now it waits
@@ -143,15 +144,15 @@ TEST_F (SpectrumTaskTest, RingReading)
 
     // Each ring entry tells where it lies.
     for (int i = 0; i < 4096; ++i)
-        processor->scopeRing[i] = (float) (i + 1);
+        ProcessorTestSeam::scopeRing (*processor)[i] = (float) (i + 1);
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        SpectrumTask task { EditorModel (*processor) };
+        SpectrumTask task { processor->scopeFeed() };
         SpectrumTaskProbe::setLevel (task, 3, 0.5f);
-        processor->scopeRead = row.read;
-        processor->scopeWritten.store (row.written);
+        SpectrumTaskProbe::readCount (task) = row.read;
+        ProcessorTestSeam::scopeWritten (*processor).store (row.written);
 
         task.analyse();
         SpectrumTask::Spectrum got;
@@ -159,13 +160,13 @@ TEST_F (SpectrumTaskTest, RingReading)
 
         if (row.taken == 0)
         {
-            EXPECT_EQ (processor->scopeRead, row.read);
+            EXPECT_EQ (SpectrumTaskProbe::readCount (task), row.read);
             EXPECT_FLOAT_EQ (got.levels[3], 0.45f);
             EXPECT_EQ (SpectrumTaskProbe::fifoIndex (task), 0);
             continue;
         }
 
-        EXPECT_EQ (processor->scopeRead, row.firstTaken + row.taken);
+        EXPECT_EQ (SpectrumTaskProbe::readCount (task), row.firstTaken + row.taken);
         EXPECT_EQ (SpectrumTaskProbe::fifoIndex (task), (int) (row.taken % 2048u));
         // The newest samples, at most a frame of them, lie in the fifo in order.
         const std::uint32_t from = row.taken > 2048u ? row.taken - 2048u : 0u;

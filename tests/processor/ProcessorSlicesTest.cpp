@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "PluginProcessor.h"
-#include "editor/EditorModel.h"
+#include "processor/ProcessorTestSeam.h"
 
 namespace
 {
@@ -24,55 +24,53 @@ std::unique_ptr<juce::XmlElement> treeOf (const juce::String& document)
 }
 } // namespace
 
-TEST (EditorModel, StatePropertiesRoundTripAndPatchesLeaveTheScaleOut)
+TEST (ProcessorSlices, StatePropertiesRoundTripAndPatchesLeaveTheScaleOut)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
 
-    EXPECT_TRUE (model.getUiScale().isVoid());
-    model.setUiScale (1.25);
-    model.setPresetName ("drums/kyoto");
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), 1.25);
-    EXPECT_EQ (model.getPresetName().toString(), "drums/kyoto");
+    EXPECT_TRUE (p->stateAccess().getUiScale().isVoid());
+    p->stateAccess().setUiScale (1.25);
+    p->stateAccess().setPresetName ("drums/kyoto");
+    EXPECT_DOUBLE_EQ ((double) p->stateAccess().getUiScale(), 1.25);
+    EXPECT_EQ (p->stateAccess().getPresetName().toString(), "drums/kyoto");
 
-    const auto state = treeOf (model.getStateDocument());
-    const auto patch = treeOf (model.getPatchDocument());
+    const auto state = treeOf (p->stateAccess().getStateDocument());
+    const auto patch = treeOf (p->stateAccess().getPatchDocument());
     ASSERT_NE (state, nullptr);
     ASSERT_NE (patch, nullptr);
     EXPECT_TRUE (state->hasAttribute ("uiScale"));
     EXPECT_FALSE (patch->hasAttribute ("uiScale"));
     EXPECT_EQ (patch->getStringAttribute ("presetName"), "drums/kyoto");
     // The live tree keeps its scale while a patch is written.
-    EXPECT_DOUBLE_EQ ((double) model.getUiScale(), 1.25);
+    EXPECT_DOUBLE_EQ ((double) p->stateAccess().getUiScale(), 1.25);
 
     // The patch text is the state document but for the scale.
     juce::MemoryBlock host;
     p->getStateInformation (host);
-    EXPECT_EQ (host.toString(), model.getStateDocument());
-    EXPECT_EQ (model.getStateDocument().replace (" uiScale=\"1.25\"", ""), model.getPatchDocument());
+    EXPECT_EQ (host.toString(), p->stateAccess().getStateDocument());
+    EXPECT_EQ (p->stateAccess().getStateDocument().replace (" uiScale=\"1.25\"", ""), p->stateAccess().getPatchDocument());
 
-    model.setStateProperty (EditorModel::uiScaleId, {});
-    EXPECT_TRUE (model.getUiScale().isVoid());
+    p->stateAccess().setStateProperty (StateAccess::uiScaleId, {});
+    EXPECT_TRUE (p->stateAccess().getUiScale().isVoid());
 }
 
-TEST (EditorModel, RestoreTakesStateDocumentsAndRefusesEverythingElse)
+TEST (ProcessorSlices, RestoreTakesStateDocumentsAndRefusesEverythingElse)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
 
-    model.setFxType (1, 2, 5);
-    const auto saved = model.getPatchDocument();
-    model.resetAllParams();
-    ASSERT_EQ (model.getFxType (1, 2), 0);
+    p->slotEditing().setFxType (1, 2, 5);
+    const auto saved = p->stateAccess().getPatchDocument();
+    p->stateAccess().resetAllParams();
+    ASSERT_EQ (p->slotEditing().fxType (1, 2), 0);
 
-    const auto hostRestores = model.restoreCount();
-    EXPECT_TRUE (model.restoreState (saved));
-    EXPECT_EQ (model.getFxType (1, 2), 5);
-    EXPECT_EQ (model.restoreCount(), hostRestores);
+    const auto hostRestores = p->slotEditing().restoreCount();
+    EXPECT_TRUE (p->stateAccess().restoreState (saved));
+    EXPECT_EQ (p->slotEditing().fxType (1, 2), 5);
+    EXPECT_EQ (p->slotEditing().restoreCount(), hostRestores);
 
     // The host's restores are counted, so that views can follow them.
     p->setStateInformation (saved.toRawUTF8(), (int) saved.getNumBytesAsUTF8());
-    EXPECT_EQ (model.restoreCount(), hostRestores + 1);
+    EXPECT_EQ (p->slotEditing().restoreCount(), hostRestores + 1);
 
     struct Row { const char* what; juce::String text; };
     const Row refused[] = {
@@ -83,53 +81,51 @@ TEST (EditorModel, RestoreTakesStateDocumentsAndRefusesEverythingElse)
     };
     for (const auto& row : refused)
     {
-        EXPECT_FALSE (model.restoreState (row.text)) << row.what;
-        EXPECT_EQ (model.getFxType (1, 2), 5) << row.what;
+        EXPECT_FALSE (p->stateAccess().restoreState (row.text)) << row.what;
+        EXPECT_EQ (p->slotEditing().fxType (1, 2), 5) << row.what;
     }
 }
 
-TEST (EditorModel, SlotEditsAndAssignmentsReachTheProcessor)
+TEST (ProcessorSlices, SlotEditsAndAssignmentsReachTheProcessor)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
 
-    model.setFxType (0, 1, 9);
-    model.setFxType (2, 3, 2);
-    model.swapFxSlots (0, 1, 2, 3);
-    EXPECT_EQ (model.getFxType (0, 1), 2);
-    EXPECT_EQ (model.getFxType (2, 3), 9);
-    EXPECT_EQ (model.getFxType (3, 0), 0);
-    EXPECT_EQ (model.getFxType (0, 5), 0);
+    p->slotEditing().setFxType (0, 1, 9);
+    p->slotEditing().setFxType (2, 3, 2);
+    p->slotEditing().swapFxSlots (0, 1, 2, 3);
+    EXPECT_EQ (p->slotEditing().fxType (0, 1), 2);
+    EXPECT_EQ (p->slotEditing().fxType (2, 3), 9);
+    EXPECT_EQ (p->slotEditing().fxType (3, 0), 0);
+    EXPECT_EQ (p->slotEditing().fxType (0, 5), 0);
 
-    model.toggleAssignment ("volume", 3);
-    model.toggleAssignment ("xoverLM", 2);
-    EXPECT_EQ (model.getAssignments().at ("volume"), 3);
-    EXPECT_EQ (model.xoverLfoLM(), 2);
-    model.toggleAssignment ("volume", 3);
-    EXPECT_EQ (model.getAssignments().count ("volume"), 0u);
+    p->modulation().toggleAssignment ("volume", 3);
+    p->modulation().toggleAssignment ("xoverLM", 2);
+    EXPECT_EQ (p->modulation().getAssignments().at ("volume"), 3);
+    EXPECT_EQ (p->modulation().xoverLfoLM(), 2);
+    p->modulation().toggleAssignment ("volume", 3);
+    EXPECT_EQ (p->modulation().getAssignments().count ("volume"), 0u);
 
-    model.setLfoPage (1, 1);
-    EXPECT_EQ (model.lfoPage (1), 1);
-    EXPECT_EQ (model.lfoPage (7), 0);
-    EXPECT_EQ (model.uiLfoValue (6), 0.0f);
+    p->modulation().setLfoPage (1, 1);
+    EXPECT_EQ (p->modulation().lfoPage (1), 1);
+    EXPECT_EQ (p->modulation().lfoPage (7), 0);
+    EXPECT_EQ (p->modulation().lfoValue (6), 0.0f);
 }
 
-TEST (EditorModel, OnlyTheFirst128RoutesArePlayed)
+TEST (ProcessorSlices, OnlyTheFirst128RoutesArePlayed)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
 
     // Every slot knob of every effect, far more than the table holds, in the map's order.
     std::map<juce::String, int> many;
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 5; ++s)
             for (const char* prefix : { "wfGain", "wfFold", "wfMix", "rvMix", "rvLen", "chMix", "dlyMix", "satMix", "digMix", "flngMix" })
-                many[model.fxParamId (prefix, b, s)] = 1 + (s % 6);
+                many[SlotEditing::fxParamId (prefix, b, s)] = 1 + (s % 6);
     many["notAParameter"] = 1;
     ASSERT_GT (many.size(), 128u);
-    model.setAssignments (many);
+    p->modulation().setAssignments (many);
 
-    const auto played = model.playedRoutes (model.getAssignments());
+    const auto played = p->modulation().playedRoutes (p->modulation().getAssignments());
     EXPECT_EQ (played.size(), 128u);
     EXPECT_EQ (played.count ("notAParameter"), 0u);
 
@@ -138,27 +134,26 @@ TEST (EditorModel, OnlyTheFirst128RoutesArePlayed)
     for (const auto& [id, lfo] : many)
         if (id != "notAParameter")
             valid.push_back (id);
-    EXPECT_TRUE (model.isRoutePlayed (valid[0]));
-    EXPECT_TRUE (model.isRoutePlayed (valid[127]));
-    EXPECT_FALSE (model.isRoutePlayed (valid[128]));
-    EXPECT_EQ (p->numMods.load(), 128);
+    EXPECT_TRUE (p->modulation().isRoutePlayed (valid[0]));
+    EXPECT_TRUE (p->modulation().isRoutePlayed (valid[127]));
+    EXPECT_FALSE (p->modulation().isRoutePlayed (valid[128]));
+    EXPECT_EQ (ProcessorTestSeam::numMods (*p).load(), 128);
 }
 
-TEST (EditorModel, UserResponsesThatCannotLoadAreReported)
+TEST (ProcessorSlices, UserResponsesThatCannotLoadAreReported)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
-    model.setFxType (0, 0, 16);
+    p->slotEditing().setFxType (0, 0, 16);
 
     const auto folder = juce::File::createTempFile ("");
     folder.createDirectory();
     const auto notWav = folder.getChildFile ("noise.wav");
     notWav.replaceWithText ("this is not audio");
 
-    EXPECT_FALSE (model.loadUserIR (0, 0, folder.getChildFile ("missing.wav")));
-    EXPECT_FALSE (model.loadUserIR (0, 0, folder));
-    EXPECT_FALSE (model.loadUserIR (0, 0, notWav));
-    EXPECT_FALSE (model.loadUserIR (4, 0, notWav));
+    EXPECT_FALSE (p->slotEditing().loadUserIR (0, 0, folder.getChildFile ("missing.wav")));
+    EXPECT_FALSE (p->slotEditing().loadUserIR (0, 0, folder));
+    EXPECT_FALSE (p->slotEditing().loadUserIR (0, 0, notWav));
+    EXPECT_FALSE (p->slotEditing().loadUserIR (4, 0, notWav));
 
     // A real one: a short decaying stereo response.
     const auto wav = folder.getChildFile ("room.wav");
@@ -173,18 +168,17 @@ TEST (EditorModel, UserResponsesThatCannotLoadAreReported)
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (ir, 0, ir.getNumSamples());
     }
-    EXPECT_TRUE (model.loadUserIR (0, 0, wav));
+    EXPECT_TRUE (p->slotEditing().loadUserIR (0, 0, wav));
     // The same file again is loaded again, not skipped.
-    EXPECT_TRUE (model.loadUserIR (0, 0, wav));
+    EXPECT_TRUE (p->slotEditing().loadUserIR (0, 0, wav));
 
     folder.deleteRecursively();
 }
 
-TEST (EditorModel, ScalesWrittenWhileTheHostSavesAndRestores)
+TEST (ProcessorSlices, ScalesWrittenWhileTheHostSavesAndRestores)
 {
     auto p = makePrepared();
-    EditorModel model (*p);
-    model.setUiScale (1.0);
+    p->stateAccess().setUiScale (1.0);
     juce::MemoryBlock initial;
     p->getStateInformation (initial);
 
@@ -206,8 +200,8 @@ TEST (EditorModel, ScalesWrittenWhileTheHostSavesAndRestores)
 
     for (int i = 0; ! done; ++i)
     {
-        model.setUiScale (0.8 + (i % 100) * 0.01);
-        (void) model.getUiScale();
+        p->stateAccess().setUiScale (0.8 + (i % 100) * 0.01);
+        (void) p->stateAccess().getUiScale();
     }
     host.join();
     EXPECT_EQ (unreadable.load(), 0);
