@@ -75,8 +75,12 @@ public:
 
     // Whether the worker thread runs (only while prepared).
     bool hasWorker() const noexcept { return worker.joinable(); }
-    // Heap bytes of the response the engine plays now (its spectra, history and buffers).
+    // Heap bytes of the response the engine plays now (its spectra, history and buffers), the
+    // spectra counted whole even when other engines share them.
     std::size_t currentResponseBytes() const noexcept;
+    // Responses whose spectra some engine in the process holds: engines playing the same
+    // response at the same rate (and the same block layout) share one.
+    static std::size_t sharedResponses();
     // Audio thread: whether a block handed to the worker is still waiting for it or in its hands.
     bool workerBusy() const noexcept;
     // Output blocks of the worker's partitions that were not ready in time (played without them).
@@ -103,7 +107,7 @@ private:
     void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse,
                std::shared_ptr<const UserResponseSamples> samples = {});
     std::unique_ptr<PartitionedConvolver> build (const IrEntry& entry, double sampleRate, float decay, bool reverse,
-                                                 const UserResponseSamples* samples) const;
+                                                 const std::shared_ptr<const UserResponseSamples>& samples) const;
     void install (std::unique_ptr<PartitionedConvolver>);
     void startWorker();
     void stopWorker();
