@@ -24,7 +24,7 @@ echo "== thread sanitizer build and threading tests"
 "$root/scripts/build.sh" "$root/build/tsan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRUNE_TSAN=ON \
   -DKESTRUNE_BUILD_BENCH=OFF -DKESTRUNE_HOST_TESTS=OFF -- kestrune_plugin_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$root/build/tsan/tests/kestrune_plugin_tests" --gtest_brief=1 \
-  --gtest_filter='SlotBuffers.RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPlays:SlotBuffers.TypeChangesAllocateNothingOnTheAudioThread:SlotManagement.EditsAndRestoresDuringPlaybackSilenceNoBlock:StateDocument.SavingOnAHostThreadWhileTheMessageThreadEdits:Modulation.ClearingAnLfoNeverUndoesAConcurrentRestore:CrossoverControl.FrequencyChangeFromAnyThreadOnlyRaisesARequest:ConvolutionSlot.SlotEditsWhilePlayingStaySafe:ConvolutionSlot.HostPreparesWhileTheEditorEditsAndLoads:ConvolutionSlot.ProcessingAllocatesNothingWhileResponsesLoadAndPlay:ConvolutionSlot.UserFileLoadsWhileAHostRestores'
+  --gtest_filter='SlotBuffers.RestoresEditsAndParameterChangesFromThreeThreadsWhileAudioPlays:SlotBuffers.TypeChangesAllocateNothingOnTheAudioThread:SlotManagement.EditsAndRestoresDuringPlaybackSilenceNoBlock:StateDocument.SavingOnAHostThreadWhileTheMessageThreadEdits:Modulation.ClearingAnLfoNeverUndoesAConcurrentRestore:CrossoverControl.FrequencyChangeFromAnyThreadOnlyRaisesARequest:ConvolutionSlot.SlotEditsWhilePlayingStaySafe:ConvolutionSlot.HostPreparesWhileTheEditorEditsAndLoads:ConvolutionSlot.ProcessingAllocatesNothingWhileResponsesLoadAndPlay:ConvolutionSlot.UserFileLoadsWhileAHostRestores:ConvolutionEngineTest.LoadsFromSeveralThreadsShareOneResponse'
 
 if [[ -f "$root/tests/fuzz/CMakeLists.txt" ]]; then
   # Target, seed folder, seconds: every reader of outside input, bounded.
