@@ -154,7 +154,8 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 
 // A real transform of n points between n samples and the n / 2 + 1 bins of their spectrum,
 // interleaved (real, imaginary), as FFTW and JUCE both lay them out. The forward transform keeps
-// its input; the inverse works in place, the samples taking the spectrum's room, and is scaled
+// its input; the inverse overwrites the spectrum it reads, and writes the samples to `time`, or
+// in the spectrum's place for the sizes that invert in place (time then unused); it is scaled
 // by inverseGain. Every buffer is 64-byte aligned. scratch (2n floats) is for JUCE's transform only.
 //
 // Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
@@ -163,7 +164,8 @@ static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 
 #if KESTRUNE_FFTW
 // FFTW directly, so that no copy sits either side of a transform (its split-array interface,
 // tried, runs at half the speed): the forward out of place, the bins landing where they are
-// used; the inverse in place, so that a sum needs no second buffer to come back to samples.
+// used. The long sizes invert in place, which spares them a buffer as long as the transform and
+// runs as fast as out of place at those sizes; the measured ones, where in place is slower, do not.
 // Planned on aligned buffers, as every buffer it runs on is, so that it may use its SIMD code.
 // Unbuffered plans: FFTW's buffered ones allocate in every transform, which the audio thread
 // must not.
@@ -183,7 +185,7 @@ public:
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
         forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), bins.data(), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
@@ -194,6 +196,7 @@ public:
     }
 
     float inverseGain() const noexcept { return 1.0f / (float) n; }
+    bool invertsInPlace() const noexcept { return n > measuredUpTo; }
 
     void forward (const float* time, float* bins, float*) const noexcept
     {
@@ -201,9 +204,9 @@ public:
         fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), complex (bins));
     }
 
-    void inverse (float* bins, float*) const noexcept
+    void inverse (float* bins, float* time, float*) const noexcept
     {
-        fftwf_execute_dft_c2r (inversePlan, complex (bins), bins);
+        fftwf_execute_dft_c2r (inversePlan, complex (bins), invertsInPlace() ? bins : time);
     }
 
     static constexpr int measuredUpTo = 2048;
@@ -223,6 +226,7 @@ public:
 
     explicit RealFft (int points) : n (points), fft (juce::roundToInt (std::log2 ((double) points))) {}
     float inverseGain() const noexcept { return 1.0f; }   // JUCE scales the inverse itself
+    bool invertsInPlace() const noexcept { return true; }  // by way of scratch
 
     // JUCE's transform works in place, on room for the whole spectrum: in and out of scratch.
     void forward (const float* time, float* bins, float* scratch) const noexcept
@@ -232,7 +236,7 @@ public:
         std::copy (scratch, scratch + n + 2, bins);
     }
 
-    void inverse (float* bins, float* scratch) const noexcept
+    void inverse (float* bins, float*, float* scratch) const noexcept
     {
         std::copy (bins, bins + n + 2, scratch);
         fft.performRealOnlyInverseTransform (scratch);
@@ -544,6 +548,8 @@ private:
         {
             if (RealFft::needsScratch)
                 scratch.assign ((size_t) (4 * size), 0.0f);
+            if (! fft->invertsInPlace())
+                work.assign ((size_t) (2 * size), 0.0f);
             for (int c = 0; c < 2; ++c)
             {
                 history[c].assign ((size_t) (2 * stride * count), 0.0f);
@@ -558,7 +564,7 @@ private:
 
         std::size_t bytes() const noexcept
         {
-            std::size_t floats = scratch.capacity() + acc.capacity();
+            std::size_t floats = work.capacity() + scratch.capacity() + acc.capacity();
             for (int c = 0; c < 2; ++c)
                 floats += history[c].capacity() + window[c].capacity() + output[c].capacity() + jobInput[c].capacity()
                           + pending[c].capacity();
@@ -600,12 +606,13 @@ private:
             fft->forward (window[c].data(), spectrum (history[c], head), scratch.data());
         }
 
-        // The sum's inverse, in the sum's place → the block's output slot; then the window
+        // The sum's inverse (which uses up the sum) → the block's output slot; then the window
         // keeps this block's input for the next one.
         void finish (float* sum, int c, std::int64_t block) noexcept
         {
-            fft->inverse (sum, scratch.data());
-            std::copy (sum + size, sum + 2 * size, output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+            fft->inverse (sum, work.data(), scratch.data());
+            const float* time = fft->invertsInPlace() ? sum : work.data();
+            std::copy (time + size, time + 2 * size, output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
         }
 
         void keepInput (int c) noexcept
@@ -789,7 +796,7 @@ private:
         AlignedFloats pending[2];   // the audio thread's sum of the earlier partitions
         std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
         bool inputOpen = false;
-        AlignedFloats scratch, acc;
+        AlignedFloats work, scratch, acc;   // work: the inverse's samples, for a size that does not invert in place
         int head = 0;
         int step = 0;   // the worker's: the next piece of its block
         int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
@@ -904,13 +911,17 @@ private:
 
 namespace
 {
-// A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 1024 samples: below that, waking the worker for every block costs more
-// than the block's own work.
-int backgroundSizeFor (int maximumBlockSize)
+// A block of a size may go to the worker when it leaves the worker at least three host blocks
+// and some 5 ms: from 256 samples at 48 kHz, the size after the head's, which leaves the audio
+// thread only the direct taps and the head's partitions; at higher rates a 256-sample block
+// would leave the worker too short a time for the long sizes' transforms it may be in.
+int backgroundSizeFor (int maximumBlockSize, double sampleRate)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
-    return juce::jmax (1024, 4 * block);
+    int shortest = 4 * PartitionedConvolver::headSize;
+    while (shortest < 0.005 * sampleRate)
+        shortest *= ResponseSpectra::growth;
+    return juce::jmax (shortest, 4 * block);
 }
 } // namespace
 
@@ -954,7 +965,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     delete retired.exchange (nullptr);
     if (auto* next = incoming.exchange (nullptr))
         delete live.exchange (next);
-    const bool layoutChanged = live.load() != nullptr && ! live.load()->laidOutFor (backgroundSizeFor (preparedBlock));
+    const bool layoutChanged = live.load() != nullptr && ! live.load()->laidOutFor (backgroundSizeFor (preparedBlock, spec.sampleRate));
 
     prepared.store (true, std::memory_order_release);
 
@@ -977,7 +988,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
 
     if (auto* current = live.load())
     {
-        current->setBackgroundFrom (backgroundSizeFor (preparedBlock));
+        current->setBackgroundFrom (backgroundSizeFor (preparedBlock, spec.sampleRate));
         current->reset();
     }
     currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
@@ -1178,7 +1189,7 @@ std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& e
         return {};
 
     const auto keep = std::max (64, (int) (juce::jlimit (0.05f, 1.0f, 0.1f * decay) * (float) length));
-    const int layout = backgroundSizeFor (preparedBlock);
+    const int layout = backgroundSizeFor (preparedBlock, spec.sampleRate);
     const auto* user = builtIn ? nullptr : samples.get();
     ResponseCache::Key key { builtIn ? "built in " + std::to_string (entry.index) : "file " + hashOf (*samples),
                              keep, reverse, spec.sampleRate, layout };

@@ -899,7 +899,8 @@ TEST_F (ConvolutionEngineTest, MatchesDirectConvolutionAroundEveryPartitionBound
     for (int edge : { 64, 256, 512, 1024, 2048, 8192, 12288, 32768, 49152, 131072 })
         for (int length : { edge - 1, edge, edge + 1 })
             cases.push_back ({ std::max (length, 64), 512, false });
-    cases.push_back ({ 2049, 64, true });          // the worker's first size, in real time
+    cases.push_back ({ 513, 64, true });           // the worker's first size at 48 kHz, in real time
+    cases.push_back ({ 2049, 64, true });
     cases.push_back ({ 140000, 512, true });       // every size, in real time
     cases.push_back ({ 32769, 4096, false });      // a large host block keeps more on the audio thread
     cases.push_back ({ 2049, 4096, true });
