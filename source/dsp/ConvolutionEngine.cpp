@@ -425,7 +425,10 @@ public:
     static constexpr int headSize = ResponseSpectra::headSize;
     static constexpr int directTaps = ResponseSpectra::directTaps;
     static constexpr int outputBlocks = 2;    // a block's output, while the one before it is read
-    static constexpr int inputSlots = 2;      // a block's input, while the worker takes the one before
+    // A worker's input: a ring of three blocks (the first one repeated after the third), so that
+    // every block and the one before it lie side by side for the worker to transform where they
+    // are, while the audio thread writes the next.
+    static constexpr int inputSlots = 3;
 
     explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> response)
         : data (std::move (response)), irLength (data->length)
@@ -553,10 +556,9 @@ private:
             for (int c = 0; c < 2; ++c)
             {
                 history[c].assign ((size_t) (2 * stride * count), 0.0f);
-                window[c].assign ((size_t) (2 * size), 0.0f);
                 output[c].assign ((size_t) (outputBlocks * size), 0.0f);
                 if (offset >= 2 * size)   // it may go to the worker
-                    jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
+                    jobInput[c].assign ((size_t) ((inputSlots + 1) * size), 0.0f);
             }
         }
 
@@ -600,10 +602,10 @@ private:
                 multiplyAdd (sum + 2 * k, a, b, n);
         }
 
-        // window[c] (the previous block and this one) → the newest input spectrum.
-        void transformInput (int c) noexcept
+        // The previous block and this one → the newest input spectrum.
+        void transformInput (const float* input, int c) noexcept
         {
-            fft->forward (window[c].data(), spectrum (history[c], head), scratch.data());
+            fft->forward (input, spectrum (history[c], head), scratch.data());
         }
 
         // The sum's inverse (which uses up the sum) → the block's output slot; then the window
@@ -635,11 +637,14 @@ private:
         }
 
         // Moves the partition to or from the worker, with the sums it then needs: the audio
-        // thread's of the earlier partitions for both channels, or the worker's of one channel.
+        // thread's of the earlier partitions for both channels, or the worker's of one channel;
+        // and the audio thread's input window.
         void setBackground (bool onWorker)
         {
             jassert (! onWorker || ! jobInput[0].empty());
             background = onWorker;
+            for (auto& w : window)
+                w.assign (onWorker ? 0 : (size_t) (2 * size), 0.0f);
             for (auto& p : pending)
                 p.assign (onWorker ? 0 : (size_t) (2 * stride), 0.0f);
             acc.assign (onWorker ? (size_t) (2 * stride) : 0, 0.0f);
@@ -670,7 +675,7 @@ private:
             summed = 0;
             for (int c = 0; c < 2; ++c)
             {
-                transformInput (c);
+                transformInput (window[c].data(), c);
                 product (pending[c].data(), c, 0, head, 0, stride, count == 1);
                 finish (pending[c].data(), c, block);
                 keepInput (c);
@@ -691,20 +696,26 @@ private:
                 return;
             }
 
+            // The slot held the block three before, which the worker last read with the block
+            // after it: that one must have been taken.
             const auto block = where / size;
             if (block != inputBlock)
             {
                 if (offline)
-                    while (taken.load (std::memory_order_acquire) < block - inputSlots + 1)
+                    while (taken.load (std::memory_order_acquire) < block - 1)
                         std::this_thread::yield();
                 inputBlock = block;
-                inputOpen = taken.load (std::memory_order_acquire) >= block - inputSlots + 1;
+                inputOpen = taken.load (std::memory_order_acquire) >= block - 1;
             }
             if (! inputOpen)
                 return;
-            const auto start = (size_t) (block % inputSlots) * (size_t) size + at;
+            const auto slot = (size_t) (block % inputSlots);
             for (int c = 0; c < 2; ++c)
-                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) start);
+            {
+                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size + at));
+                if (slot == 0)
+                    std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) ((size_t) inputSlots * (size_t) size + at));
+            }
         }
 
         // The worker writes a block's output while the one before it is read: the audio thread
@@ -747,39 +758,39 @@ private:
             if (block >= issued.load (std::memory_order_acquire))
                 return;
 
-            const int perChannel = numStretches() + 2;
-            const int c = step / perChannel, piece = step % perChannel;
-            if (piece == 0)
+            // Both channels' transforms first, which frees the block before for the audio thread;
+            // then each channel's sum and inverse.
+            const int perChannel = numStretches() + 1;
+            if (step < 2)
             {
-                if (c == 0)
+                const auto slot = (size_t) (block % inputSlots);
+                if (step == 0)
                 {
-                    // Both channels' input at once, which frees the slot for the audio thread.
                     head = (head + 1) % count;
-                    const auto slot = (size_t) (block % inputSlots);
-                    const bool handed = jobSeq[slot].load (std::memory_order_acquire) == block;
-                    for (int k = 0; k < 2; ++k)
-                    {
-                        auto* fresh = window[k].data() + size;
-                        if (handed)
-                            std::copy_n (jobInput[k].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
-                        else
-                            std::fill (fresh, fresh + size, 0.0f);
-                    }
-                    taken.store (block + 1, std::memory_order_release);
+                    // A block dropped for want of time is played as silence.
+                    if (jobSeq[slot].load (std::memory_order_acquire) != block)
+                        for (auto& input : jobInput)
+                        {
+                            std::fill_n (input.begin() + (std::ptrdiff_t) (slot * (size_t) size), size, 0.0f);
+                            if (slot == 0)
+                                std::fill_n (input.begin() + (std::ptrdiff_t) ((size_t) inputSlots * (size_t) size), size, 0.0f);
+                        }
                 }
-                transformInput (c);
-                keepInput (c);
+                const auto previous = (slot + inputSlots - 1) % inputSlots;
+                transformInput (jobInput[step].data() + previous * (size_t) size, step);
+                if (step == 1)
+                    taken.store (block + 1, std::memory_order_release);
             }
-            else if (piece <= numStretches())
+            else if (const int c = (step - 2) / perChannel, piece = (step - 2) % perChannel; piece < numStretches())
             {
-                accumulateStretch (c, head, piece - 1);
+                accumulateStretch (c, head, piece);
             }
             else
             {
                 finish (acc.data(), c, block);
             }
 
-            if (++step == 2 * perChannel)
+            if (++step == 2 + 2 * perChannel)
             {
                 step = 0;
                 done.store (block + 1, std::memory_order_release);
@@ -791,7 +802,8 @@ private:
         bool background = false;
         const ResponseSpectra::Stage& spectra;   // the partitions'
         const RealFft* fft;
-        // Input spectra (a ring of count), and the previous and this block's input.
+        // Input spectra (a ring of count); the previous and this block's input, on the audio
+        // thread, or the worker's ring of input blocks.
         AlignedFloats history[2], window[2], output[2], jobInput[2];
         AlignedFloats pending[2];   // the audio thread's sum of the earlier partitions
         std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
