@@ -18,11 +18,12 @@ struct UserResponseSamples;
 //
 // The response's first 64 samples are convolved directly; the rest is cut into partitions that
 // grow by four from 64 samples. A size the audio thread computes starts one block in, so that
-// its block's output is due as the block completes; the long sizes, which hold nearly all the
-// work, start two blocks in and run on the engine's own worker thread with that block as their
-// time budget: the audio thread only hands over input and collects finished output, and never
-// waits. Whichever sizes a large host block would leave the worker too little time for run on
-// the audio thread, spread so that no call does more than its share.
+// its block's output is due as the block completes; the longer sizes (from 256 samples at
+// 48 kHz), which hold nearly all the work, start two blocks in and run on the engine's own
+// worker thread with that block as their time budget: the audio thread only hands over input
+// and collects finished output, and never waits. Whichever sizes a large host block would leave
+// the worker too little time for run on the audio thread, spread so that no call does more than
+// its share. Engines playing the same response share its spectra, which never change.
 class ConvolutionEngine
 {
 public:
