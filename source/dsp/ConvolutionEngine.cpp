@@ -14,23 +14,27 @@
 #include <cmath>
 #include <cstring>
 #include <array>
+#include <functional>
 #include <map>
 #include <new>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <tuple>
 #include <utility>
 
 namespace
 {
 using Samples = std::vector<float>;
 
-bool readBuiltIn (int number, Samples& left, Samples& right, double& irRate)
+std::unique_ptr<juce::AudioFormatReader> openBuiltIn (int number)
 {
     const auto resource = juce::String::formatted ("ir%02d_flac", number);
     int size = 0;
     const auto* data = KestruneIRs::getNamedResource (resource.toRawUTF8(), size);
 
     if (data == nullptr || size <= 0)
-        return false;
+        return {};
 
     juce::FlacAudioFormat flac;
     std::unique_ptr<juce::AudioFormatReader> reader (
@@ -38,19 +42,23 @@ bool readBuiltIn (int number, Samples& left, Samples& right, double& irRate)
 
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->numChannels < 1 || reader->sampleRate <= 0.0
         || (double) reader->lengthInSamples > ConvolutionEngine::maxUserSeconds * reader->sampleRate)
-        return false;
+        return {};
+    return reader;
+}
 
-    const auto length = (int) reader->lengthInSamples;
-    const auto channels = (int) std::min (2u, reader->numChannels);
+bool readBuiltIn (juce::AudioFormatReader& reader, Samples& left, Samples& right, double& irRate)
+{
+    const auto length = (int) reader.lengthInSamples;
+    const auto channels = (int) std::min (2u, reader.numChannels);
     juce::AudioBuffer<float> buffer (channels, length);
 
-    if (! reader->read (&buffer, 0, length, 0, true, channels > 1))
+    if (! reader.read (&buffer, 0, length, 0, true, channels > 1))
         return false;
 
     left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + length);
     const auto* r = buffer.getReadPointer (channels - 1);
     right.assign (r, r + length);
-    irRate = reader->sampleRate;
+    irRate = reader.sampleRate;
     return true;
 }
 
@@ -106,6 +114,15 @@ std::shared_ptr<const UserResponseSamples> readUserFile (const juce::File& file,
     return samples;
 }
 
+// A user file's samples, for telling responses apart in the shared cache (which then compares
+// the samples themselves).
+std::string hashOf (const UserResponseSamples& samples)
+{
+    const auto bytes = [] (const Samples& v) { return std::string_view (reinterpret_cast<const char*> (v.data()), v.size() * sizeof (float)); };
+    const auto h = std::hash<std::string_view>() (bytes (samples.left)) ^ (31 * std::hash<std::string_view>() (bytes (samples.right)));
+    return std::to_string (h) + " " + std::to_string (samples.left.size()) + " " + std::to_string (samples.rate);
+}
+
 // JUCE's normalisation: the louder channel's energy scaled to 0.125 squared.
 void normalise (juce::AudioBuffer<float>& ir)
 {
@@ -137,15 +154,18 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 
 // A real transform of n points between n samples and the n / 2 + 1 bins of their spectrum,
 // interleaved (real, imaginary), as FFTW and JUCE both lay them out. The forward transform keeps
-// its input; the inverse overwrites the spectrum it reads and is scaled by inverseGain. Every
-// buffer is 64-byte aligned. scratch (2n floats) is for JUCE's transform only.
+// its input; the inverse overwrites the spectrum it reads, and writes the samples to `time`, or
+// in the spectrum's place for the sizes that invert in place (time then unused); it is scaled
+// by inverseGain. Every buffer is 64-byte aligned. scratch (2n floats) is for JUCE's transform only.
 //
 // Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
 static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
 
 #if KESTRUNE_FFTW
-// FFTW directly and out of place, so that the bins land where they are used and no copy sits
-// either side of a transform (its split-array interface, tried, runs at half the speed).
+// FFTW directly, so that no copy sits either side of a transform (its split-array interface,
+// tried, runs at half the speed): the forward out of place, the bins landing where they are
+// used. The long sizes invert in place, which spares them a buffer as long as the transform and
+// runs as fast as out of place at those sizes; the measured ones, where in place is slower, do not.
 // Planned on aligned buffers, as every buffer it runs on is, so that it may use its SIMD code.
 // Unbuffered plans: FFTW's buffered ones allocate in every transform, which the audio thread
 // must not.
@@ -165,7 +185,7 @@ public:
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
         forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), time.data(), flags);
+        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
@@ -176,6 +196,7 @@ public:
     }
 
     float inverseGain() const noexcept { return 1.0f / (float) n; }
+    bool invertsInPlace() const noexcept { return n > measuredUpTo; }
 
     void forward (const float* time, float* bins, float*) const noexcept
     {
@@ -185,7 +206,7 @@ public:
 
     void inverse (float* bins, float* time, float*) const noexcept
     {
-        fftwf_execute_dft_c2r (inversePlan, complex (bins), time);
+        fftwf_execute_dft_c2r (inversePlan, complex (bins), invertsInPlace() ? bins : time);
     }
 
     static constexpr int measuredUpTo = 2048;
@@ -205,6 +226,7 @@ public:
 
     explicit RealFft (int points) : n (points), fft (juce::roundToInt (std::log2 ((double) points))) {}
     float inverseGain() const noexcept { return 1.0f; }   // JUCE scales the inverse itself
+    bool invertsInPlace() const noexcept { return true; }  // by way of scratch
 
     // JUCE's transform works in place, on room for the whole spectrum: in and out of scratch.
     void forward (const float* time, float* bins, float* scratch) const noexcept
@@ -214,11 +236,11 @@ public:
         std::copy (scratch, scratch + n + 2, bins);
     }
 
-    void inverse (float* bins, float* time, float* scratch) const noexcept
+    void inverse (float* bins, float*, float* scratch) const noexcept
     {
         std::copy (bins, bins + n + 2, scratch);
         fft.performRealOnlyInverseTransform (scratch);
-        std::copy (scratch, scratch + n, time);
+        std::copy (scratch, scratch + n, bins);
     }
 
 private:
@@ -312,41 +334,109 @@ static void convolveDirect (const float* __restrict h, int taps, const float* __
 }
 
 //==============================================================================
-// One response at one rate, both channels, with all of its processing state.
-class PartitionedConvolver
+// A response at one rate, laid out for one split between the audio thread and the worker, as
+// far as it never changes once made: its first samples, convolved directly, and the spectra of
+// its partitions. Slots playing the same response share one (see ResponseCache).
+struct ResponseSpectra
 {
-public:
     static constexpr int headSize = 64;       // the longest piece a call is cut into
     static constexpr int directTaps = headSize;   // the response's start, convolved directly
     static constexpr int growth = 4;
     static constexpr int numSizes = 6;        // 64 .. 65536
-    static constexpr int outputBlocks = 2;    // a block's output, while the one before it is read
-    static constexpr int inputSlots = 2;      // a block's input, while the worker takes the one before
+
+    struct Stage
+    {
+        int size = 0, offset = 0, count = 0, stride = 0;
+        AlignedFloats spectra[2];   // count spectra a channel, each scaled for the inverse transform
+
+        const float* spectrum (int c, int j) const noexcept { return spectra[c].data() + (size_t) (2 * j * stride); }
+    };
 
     // Partitions of backgroundFrom samples and longer run on the worker; the layout is made for it.
-    PartitionedConvolver (const juce::AudioBuffer<float>& ir, int backgroundFrom)
-        : irLength (ir.getNumSamples()), layoutFor (backgroundFrom)
+    ResponseSpectra (const juce::AudioBuffer<float>& ir, int backgroundFrom, std::shared_ptr<const UserResponseSamples> samples)
+        : length (ir.getNumSamples()), layoutFor (backgroundFrom), source (std::move (samples))
     {
         jassert (backgroundFrom > directTaps);
         for (int c = 0; c < 2; ++c)
         {
             const float* h = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
             taps[c].assign ((size_t) directTaps, 0.0f);
-            std::copy (h, h + std::min (directTaps, irLength), taps[c].begin());
-            line[c].assign ((size_t) (directTaps - 1 + headSize + 16), 0.0f);
+            std::copy (h, h + std::min (directTaps, length), taps[c].begin());
         }
 
         // A size the audio thread computes starts one block in: its block's output is due the
         // moment the block is complete. One on the worker starts two blocks in, which leaves
         // the worker that block as its budget. Each size covers up to the next one's start.
         const auto start = [backgroundFrom] (int size) { return size >= backgroundFrom ? 2 * size : size; };
-        for (int i = 0, size = directTaps; i < numSizes && start (size) < irLength; ++i, size *= growth)
+        AlignedFloats work, scratch;
+        for (int i = 0, size = directTaps; i < numSizes && start (size) < length; ++i, size *= growth)
         {
-            const int offset = start (size);
-            const int needed = (irLength - offset + size - 1) / size;
-            const int count = i + 1 < numSizes ? std::min ((start (size * growth) - offset) / size, needed) : needed;
-            levels.push_back (std::make_unique<Level> (size, offset, count, ir));
+            auto& stage = stages.emplace_back();
+            stage.size = size;
+            stage.offset = start (size);
+            const int needed = (length - stage.offset + size - 1) / size;
+            stage.count = i + 1 < numSizes ? std::min ((start (size * growth) - stage.offset) / size, needed) : needed;
+            stage.stride = binStride (2 * size);
+
+            const auto& fft = fftOfSize (2 * size);
+            work.assign ((size_t) (2 * size), 0.0f);
+            if (RealFft::needsScratch)
+                scratch.assign ((size_t) (4 * size), 0.0f);
+            for (int c = 0; c < 2; ++c)
+            {
+                const float* h = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
+                stage.spectra[c].assign ((size_t) (2 * stage.stride * stage.count), 0.0f);
+                for (int j = 0; j < stage.count; ++j)
+                {
+                    std::fill (work.begin(), work.end(), 0.0f);
+                    const int from = stage.offset + j * size;
+                    std::copy (h + from, h + from + std::min (size, length - from), work.begin());
+                    auto* bins = stage.spectra[c].data() + (size_t) (2 * j * stage.stride);
+                    fft.forward (work.data(), bins, scratch.data());
+                    // The inverse's scaling, once here rather than in every block.
+                    juce::FloatVectorOperations::multiply (bins, fft.inverseGain(), 2 * stage.stride);
+                }
+            }
         }
+    }
+
+    std::size_t bytes() const noexcept
+    {
+        std::size_t floats = taps[0].capacity() + taps[1].capacity();
+        for (const auto& stage : stages)
+            floats += stage.spectra[0].capacity() + stage.spectra[1].capacity();
+        return floats * sizeof (float) + sizeof (*this);
+    }
+
+    const int length, layoutFor;
+    AlignedFloats taps[2];
+    std::vector<Stage> stages;
+    // A user file's samples it was made from, so that a look-up can tell it from another file
+    // that merely hashes alike; none for a built-in.
+    const std::shared_ptr<const UserResponseSamples> source;
+};
+
+//==============================================================================
+// One response at one rate, both channels, with all of its processing state; the response's
+// own data, read only, is shared.
+class PartitionedConvolver
+{
+public:
+    static constexpr int headSize = ResponseSpectra::headSize;
+    static constexpr int directTaps = ResponseSpectra::directTaps;
+    static constexpr int outputBlocks = 2;    // a block's output, while the one before it is read
+    // A worker's input: a ring of three blocks (the first one repeated after the third), so that
+    // every block and the one before it lie side by side for the worker to transform where they
+    // are, while the audio thread writes the next.
+    static constexpr int inputSlots = 3;
+
+    explicit PartitionedConvolver (std::shared_ptr<const ResponseSpectra> response)
+        : data (std::move (response)), irLength (data->length)
+    {
+        for (auto& l : line)
+            l.assign ((size_t) (directTaps - 1 + headSize + 16), 0.0f);
+        for (const auto& stage : data->stages)
+            levels.push_back (std::make_unique<Level> (stage));
 
         // Each size's blocks end at their own moments, and each response's at others, so that the
         // audio thread's larger transforms, of one slot or of several, do not land in the same call.
@@ -354,12 +444,14 @@ public:
         const int stagger = 5 * headSize * (responses.fetch_add (1, std::memory_order_relaxed) % 4096);
         for (size_t i = 0; i < levels.size(); ++i)
             levels[i]->phase = (stagger + 2 * headSize * (int) (i + 1)) % levels[i]->size;
-        setBackgroundFrom (backgroundFrom);
+        setBackgroundFrom (data->layoutFor);
         reset();
     }
 
     // Whether the partitions were laid out for this size's going to the worker.
-    bool laidOutFor (int backgroundFrom) const noexcept { return layoutFor == backgroundFrom; }
+    bool laidOutFor (int backgroundFrom) const noexcept { return data->layoutFor == backgroundFrom; }
+
+    const std::shared_ptr<const UserResponseSamples>& source() const noexcept { return data->source; }
 
     int length() const noexcept { return irLength; }
 
@@ -374,7 +466,7 @@ public:
 
     std::size_t bytes() const noexcept
     {
-        std::size_t total = (taps[0].capacity() + taps[1].capacity() + line[0].capacity() + line[1].capacity()) * sizeof (float);
+        std::size_t total = data->bytes() + (line[0].capacity() + line[1].capacity()) * sizeof (float);
         for (const auto& level : levels)
             total += level->bytes();
         return total;
@@ -453,39 +545,20 @@ public:
 private:
     struct Level
     {
-        Level (int partitionSize, int startOffset, int partitions, const juce::AudioBuffer<float>& ir)
-            : size (partitionSize), offset (startOffset), count (partitions),
-              stride (binStride (2 * partitionSize)),
-              fft (&fftOfSize (2 * partitionSize))
+        explicit Level (const ResponseSpectra::Stage& stage)
+            : size (stage.size), offset (stage.offset), count (stage.count), stride (stage.stride),
+              spectra (stage), fft (&fftOfSize (2 * size))
         {
-            work.assign ((size_t) (2 * size), 0.0f);
             if (RealFft::needsScratch)
                 scratch.assign ((size_t) (4 * size), 0.0f);
-            acc.assign ((size_t) (2 * stride), 0.0f);
+            if (! fft->invertsInPlace())
+                work.assign ((size_t) (2 * size), 0.0f);
             for (int c = 0; c < 2; ++c)
             {
-                spectra[c].assign ((size_t) (2 * stride * count), 0.0f);
                 history[c].assign ((size_t) (2 * stride * count), 0.0f);
-                window[c].assign ((size_t) (2 * size), 0.0f);
-
-                const float* h = ir.getReadPointer (std::min (c, ir.getNumChannels() - 1));
-                for (int j = 0; j < count; ++j)
-                {
-                    std::fill (work.begin(), work.end(), 0.0f);
-                    const int from = offset + j * size;
-                    const int n = std::min (size, ir.getNumSamples() - from);
-                    std::copy (h + from, h + from + n, work.begin());
-                    fft->forward (work.data(), spectrum (spectra[c], j), scratch.data());
-                    // The inverse's scaling, once here rather than in every block.
-                    juce::FloatVectorOperations::multiply (spectrum (spectra[c], j), fft->inverseGain(), 2 * stride);
-                }
-            }
-
-            for (int c = 0; c < 2; ++c)
-            {
                 output[c].assign ((size_t) (outputBlocks * size), 0.0f);
                 if (offset >= 2 * size)   // it may go to the worker
-                    jobInput[c].assign ((size_t) (inputSlots * size), 0.0f);
+                    jobInput[c].assign ((size_t) ((inputSlots + 1) * size), 0.0f);
             }
         }
 
@@ -495,8 +568,8 @@ private:
         {
             std::size_t floats = work.capacity() + scratch.capacity() + acc.capacity();
             for (int c = 0; c < 2; ++c)
-                floats += spectra[c].capacity() + history[c].capacity() + window[c].capacity() + output[c].capacity()
-                          + jobInput[c].capacity() + pending[c].capacity();
+                floats += history[c].capacity() + window[c].capacity() + output[c].capacity() + jobInput[c].capacity()
+                          + pending[c].capacity();
             return floats * sizeof (float) + sizeof (*this);
         }
 
@@ -521,7 +594,7 @@ private:
         // first product of a sum is written, the others added, so that no sum is cleared first.
         void product (float* sum, int c, int j, int slot, int k, int n, bool first) noexcept
         {
-            const auto* a = spectrum (spectra[c], j) + 2 * k;
+            const auto* a = spectra.spectrum (c, j) + 2 * k;
             const auto* b = spectrum (history[c], slot) + 2 * k;
             if (first)
                 multiply (sum + 2 * k, a, b, n);
@@ -529,10 +602,10 @@ private:
                 multiplyAdd (sum + 2 * k, a, b, n);
         }
 
-        // window[c] (the previous block and this one) → the newest input spectrum.
-        void transformInput (int c) noexcept
+        // The previous block and this one → the newest input spectrum.
+        void transformInput (const float* input, int c) noexcept
         {
-            fft->forward (window[c].data(), spectrum (history[c], head), scratch.data());
+            fft->forward (input, spectrum (history[c], head), scratch.data());
         }
 
         // The sum's inverse (which uses up the sum) → the block's output slot; then the window
@@ -540,7 +613,8 @@ private:
         void finish (float* sum, int c, std::int64_t block) noexcept
         {
             fft->inverse (sum, work.data(), scratch.data());
-            std::copy (work.begin() + size, work.end(), output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
+            const float* time = fft->invertsInPlace() ? sum : work.data();
+            std::copy (time + size, time + 2 * size, output[c].begin() + (std::ptrdiff_t) ((block % outputBlocks) * size));
         }
 
         void keepInput (int c) noexcept
@@ -562,13 +636,18 @@ private:
                 product (acc.data(), c, j, (newest - j + count) % count, k, n, j == 0);
         }
 
-        // Audio thread: moves the partition to or from the worker, with the sum it then needs.
+        // Moves the partition to or from the worker, with the sums it then needs: the audio
+        // thread's of the earlier partitions for both channels, or the worker's of one channel;
+        // and the audio thread's input window.
         void setBackground (bool onWorker)
         {
             jassert (! onWorker || ! jobInput[0].empty());
             background = onWorker;
+            for (auto& w : window)
+                w.assign (onWorker ? 0 : (size_t) (2 * size), 0.0f);
             for (auto& p : pending)
                 p.assign (onWorker ? 0 : (size_t) (2 * stride), 0.0f);
+            acc.assign (onWorker ? (size_t) (2 * stride) : 0, 0.0f);
             summed = 0;
         }
 
@@ -596,7 +675,7 @@ private:
             summed = 0;
             for (int c = 0; c < 2; ++c)
             {
-                transformInput (c);
+                transformInput (window[c].data(), c);
                 product (pending[c].data(), c, 0, head, 0, stride, count == 1);
                 finish (pending[c].data(), c, block);
                 keepInput (c);
@@ -617,20 +696,26 @@ private:
                 return;
             }
 
+            // The slot held the block three before, which the worker last read with the block
+            // after it: that one must have been taken.
             const auto block = where / size;
             if (block != inputBlock)
             {
                 if (offline)
-                    while (taken.load (std::memory_order_acquire) < block - inputSlots + 1)
+                    while (taken.load (std::memory_order_acquire) < block - 1)
                         std::this_thread::yield();
                 inputBlock = block;
-                inputOpen = taken.load (std::memory_order_acquire) >= block - inputSlots + 1;
+                inputOpen = taken.load (std::memory_order_acquire) >= block - 1;
             }
             if (! inputOpen)
                 return;
-            const auto start = (size_t) (block % inputSlots) * (size_t) size + at;
+            const auto slot = (size_t) (block % inputSlots);
             for (int c = 0; c < 2; ++c)
-                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) start);
+            {
+                std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) (slot * (size_t) size + at));
+                if (slot == 0)
+                    std::copy (in[c], in[c] + m, jobInput[c].begin() + (std::ptrdiff_t) ((size_t) inputSlots * (size_t) size + at));
+            }
         }
 
         // The worker writes a block's output while the one before it is read: the audio thread
@@ -673,39 +758,39 @@ private:
             if (block >= issued.load (std::memory_order_acquire))
                 return;
 
-            const int perChannel = numStretches() + 2;
-            const int c = step / perChannel, piece = step % perChannel;
-            if (piece == 0)
+            // Both channels' transforms first, which frees the block before for the audio thread;
+            // then each channel's sum and inverse.
+            const int perChannel = numStretches() + 1;
+            if (step < 2)
             {
-                if (c == 0)
+                const auto slot = (size_t) (block % inputSlots);
+                if (step == 0)
                 {
-                    // Both channels' input at once, which frees the slot for the audio thread.
                     head = (head + 1) % count;
-                    const auto slot = (size_t) (block % inputSlots);
-                    const bool handed = jobSeq[slot].load (std::memory_order_acquire) == block;
-                    for (int k = 0; k < 2; ++k)
-                    {
-                        auto* fresh = window[k].data() + size;
-                        if (handed)
-                            std::copy_n (jobInput[k].begin() + (std::ptrdiff_t) (slot * (size_t) size), size, fresh);
-                        else
-                            std::fill (fresh, fresh + size, 0.0f);
-                    }
-                    taken.store (block + 1, std::memory_order_release);
+                    // A block dropped for want of time is played as silence.
+                    if (jobSeq[slot].load (std::memory_order_acquire) != block)
+                        for (auto& input : jobInput)
+                        {
+                            std::fill_n (input.begin() + (std::ptrdiff_t) (slot * (size_t) size), size, 0.0f);
+                            if (slot == 0)
+                                std::fill_n (input.begin() + (std::ptrdiff_t) ((size_t) inputSlots * (size_t) size), size, 0.0f);
+                        }
                 }
-                transformInput (c);
-                keepInput (c);
+                const auto previous = (slot + inputSlots - 1) % inputSlots;
+                transformInput (jobInput[step].data() + previous * (size_t) size, step);
+                if (step == 1)
+                    taken.store (block + 1, std::memory_order_release);
             }
-            else if (piece <= numStretches())
+            else if (const int c = (step - 2) / perChannel, piece = (step - 2) % perChannel; piece < numStretches())
             {
-                accumulateStretch (c, head, piece - 1);
+                accumulateStretch (c, head, piece);
             }
             else
             {
                 finish (acc.data(), c, block);
             }
 
-            if (++step == 2 * perChannel)
+            if (++step == 2 + 2 * perChannel)
             {
                 step = 0;
                 done.store (block + 1, std::memory_order_release);
@@ -715,13 +800,15 @@ private:
         const int size, offset, count, stride;
         int phase = 0;   // where its blocks end, as an offset in samples (a multiple of the head's)
         bool background = false;
+        const ResponseSpectra::Stage& spectra;   // the partitions'
         const RealFft* fft;
-        // Partition spectra, input spectra (a ring of count), and the previous and this block's input.
-        AlignedFloats spectra[2], history[2], window[2], output[2], jobInput[2];
+        // Input spectra (a ring of count); the previous and this block's input, on the audio
+        // thread, or the worker's ring of input blocks.
+        AlignedFloats history[2], window[2], output[2], jobInput[2];
         AlignedFloats pending[2];   // the audio thread's sum of the earlier partitions
         std::int64_t inputBlock = -1;   // the audio thread's: the block its input is written for
         bool inputOpen = false;
-        AlignedFloats work, scratch, acc;
+        AlignedFloats work, scratch, acc;   // work: the inverse's samples, for a size that does not invert in place
         int head = 0;
         int step = 0;   // the worker's: the next piece of its block
         int summed = 0; // the audio thread's: pieces of the earlier partitions' sum done for this block
@@ -738,26 +825,115 @@ private:
         {
             float* x = line[c].data() + directTaps - 1;
             std::copy (in[c], in[c] + m, x);
-            convolveDirect (taps[c].data(), directTaps, x, out[c], m);
+            convolveDirect (data->taps[c].data(), directTaps, x, out[c], m);
             std::copy (line[c].begin() + m, line[c].begin() + m + directTaps - 1, line[c].begin());
         }
     }
 
-    const int irLength, layoutFor;
-    std::vector<float> taps[2], line[2];
+    const std::shared_ptr<const ResponseSpectra> data;
+    const int irLength;
+    std::vector<float> line[2];
     std::vector<std::unique_ptr<Level>> levels;
     std::int64_t position = 0;
 };
 
+//==============================================================================
+// Every slot's responses by what they are made from, so that slots playing the same response at
+// the same rate share one set of spectra. Held weakly: the spectra go with the last convolver
+// that plays them (deleted off the audio thread, as every convolver is). Only loads look it up.
+class ResponseCache
+{
+public:
+    struct Key
+    {
+        std::string source;   // a built-in's number, or a user file's samples' hash
+        int kept = 0;
+        bool reverse = false;
+        double rate = 0.0;
+        int layout = 0;
+
+        bool operator< (const Key& other) const
+        {
+            return std::tie (source, kept, reverse, rate, layout)
+                 < std::tie (other.source, other.kept, other.reverse, other.rate, other.layout);
+        }
+    };
+
+    static ResponseCache& instance()
+    {
+        static auto* const cache = new ResponseCache();   // kept until exit: convolvers may outlive statics
+        return *cache;
+    }
+
+    // The spectra for `key`, made by `make` (outside the lock, so that loads of other responses
+    // go on meanwhile) unless another slot has them; `samples` are a user file's, checked against
+    // those the spectra were made from.
+    template <typename Make>
+    std::shared_ptr<const ResponseSpectra> find (const Key& key, const UserResponseSamples* samples, Make&& make)
+    {
+        if (auto shared = lookUp (key, samples))
+            return shared;
+
+        std::shared_ptr<const ResponseSpectra> made = make();
+        if (made == nullptr)
+            return {};
+
+        const std::lock_guard<std::mutex> guard (lock);
+        auto& entry = entries[key];
+        if (auto other = entry.lock(); other != nullptr)
+            return madeFrom (*other, samples) ? other : made;   // made meanwhile by another load
+        entry = made;
+        return made;
+    }
+
+    std::size_t liveResponses()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        sweep();
+        return entries.size();
+    }
+
+private:
+    std::shared_ptr<const ResponseSpectra> lookUp (const Key& key, const UserResponseSamples* samples)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        sweep();
+        const auto found = entries.find (key);
+        auto shared = found != entries.end() ? found->second.lock() : nullptr;
+        return shared != nullptr && madeFrom (*shared, samples) ? shared : nullptr;
+    }
+
+    static bool madeFrom (const ResponseSpectra& spectra, const UserResponseSamples* samples)
+    {
+        if (samples == nullptr || spectra.source == nullptr)
+            return samples == nullptr && spectra.source == nullptr;
+        return spectra.source.get() == samples
+            || (spectra.source->rate == samples->rate && spectra.source->left == samples->left
+                && spectra.source->right == samples->right);
+    }
+
+    void sweep()
+    {
+        std::erase_if (entries, [] (const auto& entry) { return entry.second.expired(); });
+    }
+
+    std::mutex lock;
+    std::map<Key, std::weak_ptr<const ResponseSpectra>> entries;
+};
+
 namespace
 {
-// A block of a size may go to the worker when it leaves the worker at least three host blocks,
-// and never less than 1024 samples: below that, waking the worker for every block costs more
-// than the block's own work.
-int backgroundSizeFor (int maximumBlockSize)
+// A block of a size may go to the worker when it leaves the worker at least three host blocks
+// and some 5 ms: from 256 samples at 48 kHz, the size after the head's, which leaves the audio
+// thread only the direct taps and the head's partitions; at higher rates a 256-sample block
+// would leave the worker too short a time for the long sizes' transforms it may be in.
+int backgroundSizeFor (int maximumBlockSize, double sampleRate)
 {
     const int block = juce::nextPowerOfTwo (juce::jmax (64, maximumBlockSize));
-    return juce::jmax (1024, 4 * block);
+    int shortest = 4 * PartitionedConvolver::headSize;
+    while (shortest < 0.005 * sampleRate)
+        shortest *= ResponseSpectra::growth;
+    return juce::jmax (shortest, 4 * block);
 }
 } // namespace
 
@@ -801,7 +977,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     delete retired.exchange (nullptr);
     if (auto* next = incoming.exchange (nullptr))
         delete live.exchange (next);
-    const bool layoutChanged = live.load() != nullptr && ! live.load()->laidOutFor (backgroundSizeFor (preparedBlock));
+    const bool layoutChanged = live.load() != nullptr && ! live.load()->laidOutFor (backgroundSizeFor (preparedBlock, spec.sampleRate));
 
     prepared.store (true, std::memory_order_release);
 
@@ -815,7 +991,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     {
         // Partitions are in samples at the processing rate, and laid out for the block size:
         // rebuild from the source.
-        if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse, loadedSamples.get()))
+        if (auto rebuilt = build (loadedEntry, sampleRate, loadedDecay, loadedReverse, loadedSamples))
             install (std::move (rebuilt));
     }
 
@@ -824,7 +1000,7 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
 
     if (auto* current = live.load())
     {
-        current->setBackgroundFrom (backgroundSizeFor (preparedBlock));
+        current->setBackgroundFrom (backgroundSizeFor (preparedBlock, spec.sampleRate));
         current->reset();
     }
     currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
@@ -982,10 +1158,13 @@ void ConvolutionEngine::load (const IrEntry& entry, int index, double sampleRate
     else if (samples == nullptr)
         samples = readUserFile (entry.file, sampleRate);
 
-    auto convolver = build (entry, sampleRate, decay, reverse, samples.get());
+    auto convolver = build (entry, sampleRate, decay, reverse, samples);
     if (convolver == nullptr)
         return;
 
+    // Another slot's copy of the same file's samples, if the spectra are that slot's.
+    if (convolver->source() != nullptr)
+        samples = convolver->source();
     install (std::move (convolver));
     loadedEntry = entry;
     loadedSamples = std::move (samples);
@@ -1003,57 +1182,88 @@ void ConvolutionEngine::install (std::unique_ptr<PartitionedConvolver> convolver
 }
 
 std::unique_ptr<PartitionedConvolver> ConvolutionEngine::build (const IrEntry& entry, double sampleRate, float decay, bool reverse,
-                                                             const UserResponseSamples* samples) const
+                                                             const std::shared_ptr<const UserResponseSamples>& samples) const
 {
-    Samples left, right;
-    double irRate = spec.sampleRate;
     const bool builtIn = entry.index >= 0;
-
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    int length = 0;
     if (builtIn)
     {
-        readBuiltIn (entry.index, left, right, irRate);
+        reader = openBuiltIn (entry.index);
+        length = reader != nullptr ? (int) reader->lengthInSamples : 0;
     }
     else if (samples != nullptr)
     {
-        left = samples->left;
-        right = samples->right;
-        if (samples->rate > 0.0)
-            irRate = samples->rate;
+        length = (int) samples->left.size();
     }
 
-    if (left.empty() || sampleRate <= 0.0 || spec.sampleRate <= 0.0)
+    if (length == 0 || sampleRate <= 0.0 || spec.sampleRate <= 0.0)
         return {};
 
-    const auto keep = std::max (64, (int) (juce::jlimit (0.05f, 1.0f, 0.1f * decay) * (float) left.size()));
-    left.resize ((size_t) keep, 0.0f);
-    right.resize ((size_t) keep, 0.0f);
+    const auto keep = std::max (64, (int) (juce::jlimit (0.05f, 1.0f, 0.1f * decay) * (float) length));
+    const int layout = backgroundSizeFor (preparedBlock, spec.sampleRate);
+    const auto* user = builtIn ? nullptr : samples.get();
+    ResponseCache::Key key { builtIn ? "built in " + std::to_string (entry.index) : "file " + hashOf (*samples),
+                             keep, reverse, spec.sampleRate, layout };
 
-    if (reverse)
+    auto spectra = ResponseCache::instance().find (key, user, [&]() -> std::shared_ptr<const ResponseSpectra>
     {
-        std::reverse (left.begin(), left.end());
-        std::reverse (right.begin(), right.end());
-    }
+        Samples left, right;
+        double irRate = spec.sampleRate;
+        if (builtIn)
+        {
+            if (! readBuiltIn (*reader, left, right, irRate))
+                return {};
+        }
+        else
+        {
+            left = samples->left;
+            right = samples->right;
+            if (samples->rate > 0.0)
+                irRate = samples->rate;
+        }
 
-    juce::AudioBuffer<float> ir (2, keep);
-    ir.copyFrom (0, 0, left.data(), keep);
-    ir.copyFrom (1, 0, right.data(), keep);
+        left.resize ((size_t) keep, 0.0f);
+        right.resize ((size_t) keep, 0.0f);
 
-    // At the processing rate (at the same rate, untouched) and normalised as a whole. A user's
-    // file is normalised as recorded and then converted, so that it sounds the same at every
-    // rate; the built-ins keep the conversion they have always had.
-    if (builtIn)
-    {
-        ir = vantle::dsp::resampleAsJuceLoader (ir, irRate, spec.sampleRate);
-        normalise (ir);
-    }
-    else
-    {
-        normalise (ir);
-        ir = vantle::dsp::convertResponseRate (ir, irRate, spec.sampleRate);
-        if (ir.getNumSamples() == 0)
-            return {};
-    }
-    return std::make_unique<PartitionedConvolver> (ir, backgroundSizeFor (preparedBlock));
+        if (reverse)
+        {
+            std::reverse (left.begin(), left.end());
+            std::reverse (right.begin(), right.end());
+        }
+
+        juce::AudioBuffer<float> ir (2, keep);
+        ir.copyFrom (0, 0, left.data(), keep);
+        ir.copyFrom (1, 0, right.data(), keep);
+        Samples().swap (left);
+        Samples().swap (right);
+
+        // At the processing rate (at the same rate, untouched) and normalised as a whole. A user's
+        // file is normalised as recorded and then converted, so that it sounds the same at every
+        // rate; the built-ins keep the conversion they have always had.
+        if (builtIn)
+        {
+            ir = vantle::dsp::resampleAsJuceLoader (ir, irRate, spec.sampleRate);
+            normalise (ir);
+        }
+        else
+        {
+            normalise (ir);
+            ir = vantle::dsp::convertResponseRate (ir, irRate, spec.sampleRate);
+            if (ir.getNumSamples() == 0)
+                return {};
+        }
+        return std::make_shared<const ResponseSpectra> (ir, layout, builtIn ? nullptr : samples);
+    });
+
+    if (spectra == nullptr)
+        return {};
+    return std::make_unique<PartitionedConvolver> (std::move (spectra));
+}
+
+std::size_t ConvolutionEngine::sharedResponses()
+{
+    return ResponseCache::instance().liveResponses();
 }
 
 //==============================================================================

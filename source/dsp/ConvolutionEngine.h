@@ -18,11 +18,12 @@ struct UserResponseSamples;
 //
 // The response's first 64 samples are convolved directly; the rest is cut into partitions that
 // grow by four from 64 samples. A size the audio thread computes starts one block in, so that
-// its block's output is due as the block completes; the long sizes, which hold nearly all the
-// work, start two blocks in and run on the engine's own worker thread with that block as their
-// time budget: the audio thread only hands over input and collects finished output, and never
-// waits. Whichever sizes a large host block would leave the worker too little time for run on
-// the audio thread, spread so that no call does more than its share.
+// its block's output is due as the block completes; the longer sizes (from 256 samples at
+// 48 kHz), which hold nearly all the work, start two blocks in and run on the engine's own
+// worker thread with that block as their time budget: the audio thread only hands over input
+// and collects finished output, and never waits. Whichever sizes a large host block would leave
+// the worker too little time for run on the audio thread, spread so that no call does more than
+// its share. Engines playing the same response share its spectra, which never change.
 class ConvolutionEngine
 {
 public:
@@ -75,8 +76,12 @@ public:
 
     // Whether the worker thread runs (only while prepared).
     bool hasWorker() const noexcept { return worker.joinable(); }
-    // Heap bytes of the response the engine plays now (its spectra, history and buffers).
+    // Heap bytes of the response the engine plays now (its spectra, history and buffers), the
+    // spectra counted whole even when other engines share them.
     std::size_t currentResponseBytes() const noexcept;
+    // Responses whose spectra some engine in the process holds: engines playing the same
+    // response at the same rate (and the same block layout) share one.
+    static std::size_t sharedResponses();
     // Audio thread: whether a block handed to the worker is still waiting for it or in its hands.
     bool workerBusy() const noexcept;
     // Output blocks of the worker's partitions that were not ready in time (played without them).
@@ -103,7 +108,7 @@ private:
     void load (const IrEntry& entry, int index, double sampleRate, float decay, bool reverse,
                std::shared_ptr<const UserResponseSamples> samples = {});
     std::unique_ptr<PartitionedConvolver> build (const IrEntry& entry, double sampleRate, float decay, bool reverse,
-                                                 const UserResponseSamples* samples) const;
+                                                 const std::shared_ptr<const UserResponseSamples>& samples) const;
     void install (std::unique_ptr<PartitionedConvolver>);
     void startWorker();
     void stopWorker();

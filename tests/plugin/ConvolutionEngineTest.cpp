@@ -899,7 +899,8 @@ TEST_F (ConvolutionEngineTest, MatchesDirectConvolutionAroundEveryPartitionBound
     for (int edge : { 64, 256, 512, 1024, 2048, 8192, 12288, 32768, 49152, 131072 })
         for (int length : { edge - 1, edge, edge + 1 })
             cases.push_back ({ std::max (length, 64), 512, false });
-    cases.push_back ({ 2049, 64, true });          // the worker's first size, in real time
+    cases.push_back ({ 513, 64, true });           // the worker's first size at 48 kHz, in real time
+    cases.push_back ({ 2049, 64, true });
     cases.push_back ({ 140000, 512, true });       // every size, in real time
     cases.push_back ({ 32769, 4096, false });      // a large host block keeps more on the audio thread
     cases.push_back ({ 2049, 4096, true });
@@ -1030,4 +1031,132 @@ TEST_F (ConvolutionEngineTest, PreparesReleasesAndLoadsFromOtherThreadsTakeTurns
     EXPECT_GT (testing_support::peak (out.left), 0.0f);
     for (size_t k = 0; k < out.left.size(); ++k)
         ASSERT_TRUE (std::isfinite (out.left[k]) && std::isfinite (out.right[k]));
+}
+
+//==============================================================================
+namespace
+{
+// A built-in's length as a decay setting keeps it.
+int keptLength (int index, float decay)
+{
+    juce::FlacAudioFormat flac;
+    int size = 0;
+    const auto* data = KestruneIRs::getNamedResource (juce::String::formatted ("ir%02d_flac", index).toRawUTF8(), size);
+    std::unique_ptr<juce::AudioFormatReader> reader (flac.createReaderFor (new juce::MemoryInputStream (data, (size_t) size, false), true));
+    return std::max (64, (int) (std::clamp (0.1f * decay, 0.05f, 1.0f) * (float) reader->lengthInSamples));
+}
+
+double differenceDb (const Response& a, const Response& b)
+{
+    double error = 0.0, level = 0.0;
+    for (size_t i = 0; i < a.left.size(); ++i)
+    {
+        error += std::pow ((double) a.left[i] - b.left[i], 2.0) + std::pow ((double) a.right[i] - b.right[i], 2.0);
+        level += std::pow ((double) a.left[i], 2.0) + std::pow ((double) a.right[i], 2.0);
+    }
+    return 10.0 * std::log10 (error / level + 1.0e-30);
+}
+} // namespace
+
+// Engines playing the same response at the same rate hold one set of its spectra; any other
+// response, rate, decay or direction has its own. Each engine plays on after the other has
+// gone, and the last one to go frees the spectra.
+TEST_F (ConvolutionEngineTest, EnginesPlayingOneResponseShareItsSpectra)
+{
+    struct Case { const char* what; int index; double rate; float decay; bool reverse; bool shared; };
+    const Case cases[] {
+        { "the same response", 3, 48000.0, 10.0f, false, true },
+        { "another response", 4, 48000.0, 10.0f, false, false },
+        { "another rate", 3, 96000.0, 10.0f, false, false },
+        { "another decay", 3, 48000.0, 5.0f, false, false },
+        { "reversed", 3, 48000.0, 10.0f, true, false },
+    };
+    const auto before = ConvolutionEngine::sharedResponses();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto first = std::make_unique<ConvolutionEngine>();
+        first->prepare (48000.0, 512);
+        first->loadIR (builtIn (3), 3, 48000.0, 10.0f, false);
+        ASSERT_TRUE (waitForIrSize (*first, keptLength (3, 10.0f)));
+        const auto heardFirst = impulseResponseOf (*first, 20000);
+        first->reset();
+
+        ConvolutionEngine second;
+        second.prepare (c.rate, 512);
+        second.loadIR (builtIn (c.index), c.index, c.rate, c.decay, c.reverse);
+        ASSERT_TRUE (waitForIrSize (second, c.rate == 48000.0 ? keptLength (c.index, c.decay) : 2 * keptLength (c.index, c.decay)));
+        EXPECT_EQ (ConvolutionEngine::sharedResponses(), before + (c.shared ? 1 : 2));
+
+        first.reset();
+        EXPECT_EQ (ConvolutionEngine::sharedResponses(), before + 1);
+        if (c.shared)
+            EXPECT_LT (differenceDb (heardFirst, impulseResponseOf (second, 20000)), -100.0);
+    }
+    EXPECT_EQ (ConvolutionEngine::sharedResponses(), before);
+}
+
+// User files are told apart by their samples, not their names: two files alike share, and an
+// engine loading another file of the same length has its own.
+TEST_F (ConvolutionEngineTest, UserFilesShareByTheirSamples)
+{
+    const auto before = ConvolutionEngine::sharedResponses();
+    const auto wav = impulseWav (2, 24, 3000, { 100, 700 });
+    const auto a = userFile ("a.wav", wav), copy = userFile ("copy of a.wav", wav);
+    const auto other = userFile ("other.wav", impulseWav (2, 24, 3000, { 100, 701 }));
+
+    ConvolutionEngine e1, e2, e3;
+    for (auto* e : { &e1, &e2, &e3 })
+        e->prepare (48000.0, 512);
+    e1.loadIR (userEntry (a), -1, 48000.0, 10.0f, false);
+    e2.loadIR (userEntry (copy), -1, 48000.0, 10.0f, false);
+    for (auto* e : { &e1, &e2 })
+        ASSERT_TRUE (waitForIrSize (*e, 3000));
+    EXPECT_EQ (ConvolutionEngine::sharedResponses(), before + 1);
+    EXPECT_LT (differenceDb (impulseResponseOf (e1, 4000), impulseResponseOf (e2, 4000)), -100.0);
+
+    e3.loadIR (userEntry (other), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (e3, 3000));
+    EXPECT_EQ (ConvolutionEngine::sharedResponses(), before + 2);
+    const auto heard = impulseResponseOf (e3, 4000);
+    EXPECT_EQ (peakIndex (heard.right), 701);
+    EXPECT_EQ (peakIndex (impulseResponseOf (e1, 4000).right), 700);
+}
+
+// Loads of the same responses into several engines from their own threads at once, while the
+// engines play: each ends with the last response asked for, all of them sharing one set.
+TEST_F (ConvolutionEngineTest, LoadsFromSeveralThreadsShareOneResponse)
+{
+    const auto before = ConvolutionEngine::sharedResponses();
+    std::array<ConvolutionEngine, 3> engines;
+    for (auto& e : engines)
+        e.prepare (48000.0, 512);
+
+    std::atomic<bool> loading { true };
+    std::vector<std::thread> loaders;
+    for (auto& e : engines)
+        loaders.emplace_back ([&e] {
+            for (int i = 0; i < 6; ++i)
+                e.loadIR (builtIn (i % 3), i % 3, 48000.0, 10.0f - (float) (i % 2), false);
+        });
+    std::thread audio ([&] {
+        std::vector<float> l (64, 0.0f), r (64, 0.0f);
+        while (loading.load())
+            for (auto& e : engines)
+                e.processBlock (l.data(), r.data(), 64, 10.0f, 10.0f);
+    });
+    for (auto& t : loaders)
+        t.join();
+    loading = false;
+    audio.join();
+
+    for (auto& e : engines)
+        ASSERT_TRUE (waitForIrSize (e, keptLength (2, 9.0f)));
+    EXPECT_EQ (ConvolutionEngine::sharedResponses(), before + 1);
+    const auto heard = impulseResponseOf (engines[0], 8000);
+    for (auto& e : engines)
+    {
+        e.reset();   // the first one's history holds the impulse heard above
+        EXPECT_LT (differenceDb (heard, impulseResponseOf (e, 8000)), -100.0);
+    }
 }
