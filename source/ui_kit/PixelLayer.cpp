@@ -26,7 +26,7 @@ std::optional<RendererState> rendererState (juce::Graphics& g)
 }
 
 //==============================================================================
-void PixelImage::draw (juce::Graphics& g, const juce::AffineTransform& imageToUser) const
+void PixelImage::draw (juce::Graphics& g, const juce::AffineTransform& imageToUser, bool onWholePixels) const
 {
     if (! image.isValid())
         return;
@@ -34,29 +34,38 @@ void PixelImage::draw (juce::Graphics& g, const juce::AffineTransform& imageToUs
     // JUCE copies an image's pixels unresampled, to the nearest whole device pixel, when it
     // lands within an eighth of a pixel past one.
     const auto state = rendererState (g);
-    if (state.has_value() && state->clipRectangles != nullptr)
+    if (! state.has_value())
     {
-        const auto t = imageToUser.followedBy (state->transform);
-        const auto tx = (int) (t.getTranslationX() * 256.0f), ty = (int) (t.getTranslationY() * 256.0f);
-        if (std::abs (t.mat01) < 0.002f && std::abs (t.mat10) < 0.002f && std::abs (t.mat00 - 1.0f) < 0.002f
-            && std::abs (t.mat11 - 1.0f) < 0.002f && ((tx | ty) & 224) == 0)
-        {
-            const juce::Rectangle<int> placed ((tx + 128) >> 8, (ty + 128) >> 8, image.getWidth(), image.getHeight());
-            juce::Graphics::ScopedSaveState saved (g);
-            // A piece's offset may come out a hair below a whole pixel: rounded, not resampled.
-            g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-            for (const auto& r : *state->clipRectangles)
-            {
-                const auto piece = r.getIntersection (placed) - placed.getPosition();
-                if (! piece.isEmpty())
-                    g.drawImageTransformed (image.getClippedImage (piece),
-                                            juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY())
-                                                .followedBy (imageToUser));
-            }
-            return;
-        }
+        g.drawImageTransformed (image, imageToUser);
+        return;
     }
-    g.drawImageTransformed (image, imageToUser);
+    const auto t = imageToUser.followedBy (state->transform);
+    const auto tx = (int) (t.getTranslationX() * 256.0f), ty = (int) (t.getTranslationY() * 256.0f);
+    const bool unscaled = std::abs (t.mat01) < 0.002f && std::abs (t.mat10) < 0.002f
+                       && std::abs (t.mat00 - 1.0f) < 0.002f && std::abs (t.mat11 - 1.0f) < 0.002f;
+    if (! unscaled || ! (onWholePixels || ((tx | ty) & 224) == 0))
+    {
+        g.drawImageTransformed (image, imageToUser);
+        return;
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    // An offset a hair below a whole pixel is rounded, not resampled.
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    if (state->clipRectangles == nullptr)
+    {
+        g.drawImageTransformed (image, imageToUser);
+        return;
+    }
+    const juce::Rectangle<int> placed ((tx + 128) >> 8, (ty + 128) >> 8, image.getWidth(), image.getHeight());
+    for (const auto& r : *state->clipRectangles)
+    {
+        const auto piece = r.getIntersection (placed) - placed.getPosition();
+        if (! piece.isEmpty())
+            g.drawImageTransformed (image.getClippedImage (piece),
+                                    juce::AffineTransform::translation ((float) piece.getX(), (float) piece.getY())
+                                        .followedBy (imageToUser));
+    }
 }
 
 //==============================================================================
@@ -99,7 +108,7 @@ bool PixelLayer::paint (juce::Graphics& g, juce::Rectangle<int> area, const Laye
         drawnKey = key;
     }
 
-    picture.draw (g, placed.inverted());
+    picture.draw (g, placed.inverted(), true);
     return true;
 }
 

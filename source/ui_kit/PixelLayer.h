@@ -28,7 +28,9 @@ public:
     void setImage (const juce::Image& newImage) { image = newImage; }
     const juce::Image& getImage() const noexcept { return image; }
 
-    void draw (juce::Graphics& g, const juce::AffineTransform& imageToUser) const;
+    // onWholePixels: the caller made the image to land on whole device pixels, so that a
+    // placement a hair off one is rounded rather than resampled.
+    void draw (juce::Graphics& g, const juce::AffineTransform& imageToUser, bool onWholePixels = false) const;
 
 private:
     juce::Image image;
