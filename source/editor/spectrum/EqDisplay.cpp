@@ -347,10 +347,13 @@ void EqDisplay::resized()
 void EqDisplay::paint (juce::Graphics& g)
 {
     // The panel, its outline and the frequency labels lie under everything that moves and
-    // overlap none of it: one picture, copied while the spectrum moves over it.
+    // overlap none of it: one picture, copied while the spectrum moves over it. At whole pixel
+    // scales the rough outline comes from kept images already, and filling the panel costs
+    // less than copying it.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     vantle::ui::LayerKey key;
     key.add (Pal::pal.panel).add (Pal::pal.keyInk).add (Pal::value);
-    const bool underKept = panelLayer.paint (g, getLocalBounds(), key, [this] (juce::Graphics& lg) {
+    const bool underKept = scale != std::round (scale) && panelLayer.paint (g, getLocalBounds(), key, [this] (juce::Graphics& lg) {
         paintPanel (lg);
         paintLabels (lg);
     });
