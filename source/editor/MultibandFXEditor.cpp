@@ -37,19 +37,23 @@ void MultibandFXEditor::Content::drawLayer (juce::Graphics& g, Layer& layer, std
     const int w = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
     const int h = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
 
-    if (! layer.image.isValid() || layer.scale != scale || layer.key != key)
+    if (! layer.image.getImage().isValid() || layer.scale != scale || layer.key != key)
     {
-        layer.image = juce::Image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
-        juce::Graphics lg (layer.image);
-        lg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
-        draw (lg);
+        juce::Image image (opaque ? juce::Image::RGB : juce::Image::ARGB, w, h, true);
+        {
+            juce::Graphics lg (image);
+            lg.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+            draw (lg);
+        }
+        layer.image.setImage (image);
         layer.scale = scale;
         layer.key = std::move (key);
     }
 
     g.setOpacity (1.0f);
-    g.drawImageTransformed (layer.image, juce::AffineTransform::scale ((float) getWidth() / (float) layer.image.getWidth(),
-                                                                       (float) getHeight() / (float) layer.image.getHeight()));
+    const auto& image = layer.image.getImage();
+    layer.image.draw (g, juce::AffineTransform::scale ((float) getWidth() / (float) image.getWidth(),
+                                                       (float) getHeight() / (float) image.getHeight()));
 }
 
 void MultibandFXEditor::Content::paint (juce::Graphics& g)

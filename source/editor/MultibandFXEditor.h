@@ -16,6 +16,7 @@
 #include "editor/spectrum/EqDisplay.h"
 #include "ui_kit/KeepOnScreen.h"
 #include "ui_kit/PalettePanel.h"
+#include "ui_kit/PixelLayer.h"
 #include "ui_kit/PresetBar.h"
 #include "ui_kit/SignatureView.h"
 #include "ui_kit/TitleView.h"
@@ -61,7 +62,7 @@ public:
     private:
         struct Layer
         {
-            juce::Image image;
+            vantle::ui::PixelImage image;
             float scale = 0.0f;
             std::vector<juce::uint32> key;
         };

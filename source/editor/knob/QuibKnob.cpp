@@ -89,11 +89,22 @@ void QuibKnob::refreshModulation (int lfo, float pos)
 
     if (tint > 0 && std::abs (pos - modPos) > 0.002f)
     {
+        // Only the ring's far end moved: the box around the ring between its old and new ends,
+        // widened by half the stroke, its round cap and the antialiasing, so that the slider
+        // under the rest of the ring is not drawn again.
+        const auto centre = slider.getBounds().toFloat().getCentre();
+        const float r = (float) slider.getWidth() * 0.5f + 2.5f;
+        const float from = juce::degreesToRadians (modPos * 270.0f - 135.0f), to = juce::degreesToRadians (pos * 270.0f - 135.0f);
+        const int steps = 1 + (int) std::ceil (std::abs (to - from) / juce::degreesToRadians (5.0f));
+        juce::Rectangle<float> moved;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const float a = from + (to - from) * (float) i / (float) steps;
+            const juce::Point<float> p (centre.x + r * std::sin (a), centre.y - r * std::cos (a));
+            moved = i == 0 ? juce::Rectangle<float> (p, p) : moved.getUnion (juce::Rectangle<float> (p, p));
+        }
         modPos = pos;
-        // Only the ring moved: its square around the slider (radius + half the stroke + a pixel
-        // of antialiasing), not the name and value texts.
-        const int reach = (int) std::ceil ((float) slider.getWidth() * 0.5f + 2.5f + 0.75f + 1.0f);
-        repaint (juce::Rectangle<int> (2 * reach, 2 * reach).withCentre (slider.getBounds().getCentre()));
+        repaint (moved.expanded (3.0f).getSmallestIntegerContainer());
     }
 }
 

@@ -180,7 +180,11 @@ void LfoModule::timerCallback()
     // are drawn again.
     const bool curveKept = now.shape == drawn.shape && now.uni == drawn.uni && now.negative == drawn.negative;
     if (curveKept)
-        repaint (playheadArea (drawn).getUnion (playheadArea (now)).getIntersection (previewArea()));
+    {
+        // Apart, not as one box that would span the curve between them.
+        repaint (playheadArea (drawn).getIntersection (previewArea()));
+        repaint (playheadArea (now).getIntersection (previewArea()));
+    }
     else
         repaint (previewArea());
     drawn = now;
@@ -228,22 +232,32 @@ void LfoModule::paint (juce::Graphics& g)
             curve.lineTo (p);
     }
 
-    const juce::Rectangle<float> box ((float) w - 116.0f, 35.0f, 108.0f, 44.0f);
-    g.setColour (pal.ctl);
-    g.fillRoundedRectangle (box, 1.5f);
-    vantle::ui::riso::strokeRough (g, previewFrame, 1.0f, pal.keyInk);
-
-    const float dashes[] = { 2.0f, 1.5f };
-    g.setColour (pal.guide);
-    g.drawDashedLine (juce::Line<float> (x0, previewCentreY + 0.5f, x0 + previewWidth, previewCentreY + 0.5f), dashes, 2, 1.0f);
-
-    g.setColour (pal.yellow);
-    g.strokePath (curve, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
-                  juce::AffineTransform::translation (1.0f, 1.0f));
-
     const auto ink = Pal::accent[(size_t) lfo];
+    // The box and its curve change with the shape, the polarity and the depth's sign only: kept
+    // as a picture while the dot runs along them.
+    const auto drawBox = [&] (juce::Graphics& bg) {
+        const juce::Rectangle<float> box ((float) w - 116.0f, 35.0f, 108.0f, 44.0f);
+        bg.setColour (pal.ctl);
+        bg.fillRoundedRectangle (box, 1.5f);
+        vantle::ui::riso::strokeRough (bg, previewFrame, 1.0f, pal.keyInk);
+
+        const float dashes[] = { 2.0f, 1.5f };
+        bg.setColour (pal.guide);
+        bg.drawDashedLine (juce::Line<float> (x0, previewCentreY + 0.5f, x0 + previewWidth, previewCentreY + 0.5f), dashes, 2, 1.0f);
+
+        bg.setColour (pal.yellow);
+        bg.strokePath (curve, juce::PathStrokeType (3.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded),
+                       juce::AffineTransform::translation (1.0f, 1.0f));
+
+        bg.setColour (ink);
+        bg.strokePath (curve, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    };
+    vantle::ui::LayerKey key;
+    key.add (shape).add (uni).add (depth < 0.0f).add (pal.ctl).add (pal.keyInk).add (pal.guide).add (pal.yellow).add (ink);
+    // The rough frame wobbles a little past the box.
+    if (! boxLayer.paint (g, previewArea().expanded (2), key, drawBox))
+        drawBox (g);
     g.setColour (ink);
-    g.strokePath (curve, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
     // The dot where the last tick saw it, so that it lies inside what that tick asked to repaint.
     const bool ticked = drawn.phase >= 0.0f;

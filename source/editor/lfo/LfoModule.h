@@ -10,6 +10,7 @@
 #include "editor/knob/KnobContext.h"
 #include "editor/knob/QuibKnob.h"
 #include "ui_kit/PageSwitch.h"
+#include "ui_kit/PixelLayer.h"
 #include "ui_kit/PolaritySwitch.h"
 
 namespace vantle::ui { class Theme; }
@@ -79,6 +80,7 @@ private:
     juce::Rectangle<int> playheadArea (const Drawn&) const;
     unsigned lfosInUse = 0;
     juce::Path previewFrame;   // the preview's rounded rectangle at the current size
+    vantle::ui::PixelLayer boxLayer;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> shapeAttachment, rateAttachment, depthAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;

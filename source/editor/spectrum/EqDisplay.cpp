@@ -7,6 +7,7 @@
 #include "editor/EditorFont.h"
 #include "editor/Pal.h"
 #include "ui_kit/Motion.h"
+#include "ui_kit/PixelLayer.h"
 #include "ui_kit/Riso.h"
 
 namespace
@@ -347,13 +348,26 @@ void EqDisplay::resized()
 //==============================================================================
 void EqDisplay::paint (juce::Graphics& g)
 {
-    paintPanel (g);
+    // The panel, its outline and the frequency labels lie under everything that moves and
+    // overlap none of it: one picture, copied while the spectrum moves over it. At whole pixel
+    // scales the rough outline comes from kept images already, and filling the panel costs
+    // less than copying it.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    vantle::ui::LayerKey key;
+    key.add (Pal::pal.panel).add (Pal::pal.keyInk).add (Pal::value);
+    const bool underKept = scale != std::round (scale) && panelLayer.paint (g, getLocalBounds(), key, [this] (juce::Graphics& lg) {
+        paintPanel (lg);
+        paintLabels (lg);
+    });
+    if (! underKept)
+        paintPanel (g);
     const float xLM = shownX (0);
     const float xMH = shownX (1);
     paintSpectrum (g, spectrumArea());
     paintBands (g, xLM, xMH);
     paintHandles (g, xLM, xMH);
-    paintLabels (g);
+    if (! underKept)
+        paintLabels (g);
 }
 
 void EqDisplay::paintPanel (juce::Graphics& g) const
@@ -391,15 +405,26 @@ void EqDisplay::paintSpectrum (juce::Graphics& g, const juce::Path& area)
     const auto shadowAlpha = (juce::uint8) juce::jmin (255, juce::roundToInt ((float) pal.shadow.getAlpha() * 0.85f));
     g.setColour (pal.shadow.withAlpha (shadowAlpha));
     g.fillPath (area, juce::AffineTransform::translation (1.6f, 1.1f));
+    // The fill and the grain over it share the area's edges: the area becomes the clip once,
+    // and both fill all of it.
+    g.reduceClipRegion (area);
     g.setColour (Pal::viz);
-    g.fillPath (area);
-    // The teal through the grain frame's alpha, drawn at half its resolution.
-    const auto& inkedFrame = inkedGrain (juce::jlimit (0, 3, grainIndex), pal.teal.withAlpha ((juce::uint8) 0xf2));
-    if (inkedFrame.isValid())
-    {
-        g.setFillType (juce::FillType (inkedFrame, juce::AffineTransform::scale (0.5f)));
-        g.fillPath (area);
-    }
+    g.fillRect (getLocalBounds());
+    // The teal through the grain frame's alpha, drawn at half its resolution; kept resampled
+    // to the display's pixels, one picture per frame.
+    const int frame = juce::jlimit (0, 3, grainIndex);
+    const auto ink = pal.teal.withAlpha ((juce::uint8) 0xf2);
+    const auto& inkedFrame = inkedGrain (frame, ink);
+    if (! inkedFrame.isValid())
+        return;
+    const auto texture = [this, &inkedFrame] (juce::Graphics& tg) {
+        tg.setFillType (juce::FillType (inkedFrame, juce::AffineTransform::scale (0.5f)));
+        tg.fillRect (getLocalBounds());
+    };
+    vantle::ui::LayerKey key;
+    key.add (ink).add (inkedFrame.getWidth()).add (inkedFrame.getHeight());
+    if (! grainLayers[(size_t) frame].paint (g, getLocalBounds(), key, texture))
+        texture (g);
 }
 
 void EqDisplay::paintBands (juce::Graphics& g, float xLM, float xMH)

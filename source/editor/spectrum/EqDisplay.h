@@ -11,6 +11,7 @@
 #include "editor/lfo/AssignMode.h"
 #include "editor/spectrum/SpectrumTask.h"
 #include "ui_kit/Grain.h"
+#include "ui_kit/PixelLayer.h"
 
 // The strip at the top of the editor: the live spectrum of the left output, the three bands as
 // hills that follow their levels, and the two crossover handles, dragged, reset by a double-click
@@ -143,6 +144,10 @@ private:
     std::array<BandStroke, 3> bandStrokes;
     std::array<juce::Image, 4> inkedFrom;
     juce::uint32 inkedColour = 0;
+    // What the display's pixels hold of the panel under the spectrum, and of each grain frame
+    // resampled to them.
+    vantle::ui::PixelLayer panelLayer;
+    std::array<vantle::ui::PixelLayer, 4> grainLayers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqDisplay)
 };
