@@ -15,6 +15,7 @@
 #include <cstring>
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <numeric>
@@ -292,11 +293,78 @@ static void multiply (float* __restrict out, const float* __restrict a, const fl
     }
 }
 
+// y += x.
+KESTRUNE_CPU_CLONES
+static void addTo (float* __restrict y, const float* __restrict x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += x[i];
+}
+
+// out = in, with every non-finite sample (infinite or not a number) silenced.
+KESTRUNE_CPU_CLONES
+static void copyFinite (const float* __restrict in, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;
+}
+
+// The wet pair blended into the band: its width about its mid, then the mix with the dry band.
+KESTRUNE_CPU_CLONES
+static void blend (float* l, float* r, const float* __restrict wetL, const float* __restrict wetR, int n, float mix, float width) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float midWet = 0.5f * (wetL[i] + wetR[i]);
+        l[i] = mix * (midWet + width * (wetL[i] - midWet)) + (1.0f - mix) * l[i];
+        r[i] = mix * (midWet + width * (wetR[i] - midWet)) + (1.0f - mix) * r[i];
+    }
+}
+
 // y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
 // to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
 // eight vector sums in flight.
 using Floats8 = float __attribute__ ((vector_size (32)));
 
+// The same for a whole head block of 64 outputs, the case of nearly every call: eight vector
+// sums, one for each eight outputs, and each tap broadcast once for all of them, so that a tap
+// costs one load of it and a multiply and an add per eight outputs (the input read straight
+// into the multiply).
+KESTRUNE_CPU_CLONES
+static void convolveDirectBlock (const float* __restrict h, const float* __restrict x, float* __restrict y) noexcept
+{
+    Floats8 s0 {}, s1 {}, s2 {}, s3 {}, s4 {}, s5 {}, s6 {}, s7 {};
+    for (int k = 0; k < 64; ++k)
+    {
+        const float tap = h[k];
+        const float* p = x - k;
+        Floats8 v0, v1, v2, v3, v4, v5, v6, v7;
+        std::memcpy (&v0, p, sizeof (Floats8));   // unaligned loads
+        std::memcpy (&v1, p + 8, sizeof (Floats8));
+        std::memcpy (&v2, p + 16, sizeof (Floats8));
+        std::memcpy (&v3, p + 24, sizeof (Floats8));
+        std::memcpy (&v4, p + 32, sizeof (Floats8));
+        std::memcpy (&v5, p + 40, sizeof (Floats8));
+        std::memcpy (&v6, p + 48, sizeof (Floats8));
+        std::memcpy (&v7, p + 56, sizeof (Floats8));
+        s0 += tap * v0;
+        s1 += tap * v1;
+        s2 += tap * v2;
+        s3 += tap * v3;
+        s4 += tap * v4;
+        s5 += tap * v5;
+        s6 += tap * v6;
+        s7 += tap * v7;
+    }
+    std::memcpy (y, &s0, sizeof (Floats8));
+    std::memcpy (y + 8, &s1, sizeof (Floats8));
+    std::memcpy (y + 16, &s2, sizeof (Floats8));
+    std::memcpy (y + 24, &s3, sizeof (Floats8));
+    std::memcpy (y + 32, &s4, sizeof (Floats8));
+    std::memcpy (y + 40, &s5, sizeof (Floats8));
+    std::memcpy (y + 48, &s6, sizeof (Floats8));
+    std::memcpy (y + 56, &s7, sizeof (Floats8));
+}
 
 KESTRUNE_CPU_CLONES
 static void convolveDirect (const float* __restrict h, int taps, const float* __restrict x, float* __restrict y, int n) noexcept
@@ -738,8 +806,7 @@ private:
                     std::this_thread::yield();
             }
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < m; ++i)
-                    out[c][i] += output[c][at + (size_t) i];
+                addTo (out[c], output[c].data() + at, m);
         }
 
         // Audio thread: the block is complete.
@@ -825,7 +892,11 @@ private:
         {
             float* x = line[c].data() + directTaps - 1;
             std::copy (in[c], in[c] + m, x);
-            convolveDirect (data->taps[c].data(), directTaps, x, out[c], m);
+            static_assert (directTaps == 64 && headSize == 64);
+            if (m == headSize)
+                convolveDirectBlock (data->taps[c].data(), x, out[c]);
+            else
+                convolveDirect (data->taps[c].data(), directTaps, x, out[c], m);
             std::copy (line[c].begin() + m, line[c].begin() + m + directTaps - 1, line[c].begin());
         }
     }
@@ -1311,11 +1382,8 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
         float* r = right + offset;
 
         // A non-finite sample would stay in the history for the response's whole length.
-        for (int i = 0; i < m; ++i)
-        {
-            inL[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
-            inR[i] = std::isfinite (r[i]) ? r[i] : 0.0f;
-        }
+        copyFinite (l, inL, m);
+        copyFinite (r, inR, m);
 
         wakeNeeded |= current->process (inL, inR, wetL, wetR, m, late, offline);
 
@@ -1358,12 +1426,7 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
         if (std::exchange (wakeNeeded, false))
             wakeWorker();
 
-        for (int i = 0; i < m; ++i)
-        {
-            const float midWet = 0.5f * (wetL[i] + wetR[i]);
-            l[i] = mix * (midWet + width * (wetL[i] - midWet)) + (1.0f - mix) * l[i];
-            r[i] = mix * (midWet + width * (wetR[i] - midWet)) + (1.0f - mix) * r[i];
-        }
+        blend (l, r, wetL, wetR, m, mix, width);
     }
 }
 
