@@ -9,6 +9,12 @@
 #if KESTRUNE_FFTW
  #include <fftw3.h>
 #endif
+#if JUCE_LINUX
+ #include <climits>
+ #include <linux/futex.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -1075,6 +1081,10 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
         current->reset();
     }
     currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
+   #if JUCE_LINUX
+    // A quarter of the shortest worker's size: it still has three quarters of its block's time.
+    napLength = std::chrono::nanoseconds ((std::int64_t) (0.25e9 * backgroundSizeFor (preparedBlock, sampleRate) / sampleRate));
+   #endif
     startWorker();
 }
 
@@ -1155,14 +1165,55 @@ void ConvolutionEngine::stopWorker()
         return;
     stopRequested.store (true);
     wake.fetch_add (1, std::memory_order_release);
-    wake.notify_all();
+    notifyWorker (true);
     worker.join();
 }
 
-void ConvolutionEngine::wakeWorker() noexcept
+// The worker sleeps on `wake`, which every post moves on, so that a post made after the worker
+// read the count but before it slept makes the sleep return at once. On Linux it is a futex,
+// which also naps with a timeout; elsewhere the standard wait, with no naps.
+void ConvolutionEngine::waitForPost (std::uint32_t seen, std::chrono::nanoseconds timeout) noexcept
 {
-    wake.fetch_add (1, std::memory_order_release);
-    wake.notify_one();
+   #if JUCE_LINUX
+    static_assert (sizeof (wake) == sizeof (std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+    const timespec t { (time_t) (timeout.count() / 1000000000), (long) (timeout.count() % 1000000000) };
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&wake), FUTEX_WAIT_PRIVATE, seen, timeout.count() > 0 ? &t : nullptr, nullptr, 0);
+   #else
+    jassert (timeout.count() == 0);
+    wake.wait (seen, std::memory_order_acquire);
+   #endif
+}
+
+void ConvolutionEngine::notifyWorker (bool all) noexcept
+{
+   #if JUCE_LINUX
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&wake), FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr, nullptr, 0);
+   #else
+    if (all)
+        wake.notify_all();
+    else
+        wake.notify_one();
+   #endif
+}
+
+// Audio thread, once a block or a retired response is handed over. A worker that is awake (or
+// napping, in real time) finds the hand-off by itself, so that only one that said it is going to
+// sleep costs the audio thread a system call. The fence pairs with the worker's before it looks
+// for work a last time: either the worker sees the hand-off, or this sees that it sleeps.
+void ConvolutionEngine::wakeWorker (bool offline) noexcept
+{
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    // Offline, the call may wait for the block at once: a napping worker is woken too.
+    if (offline || workerSleeping.load (std::memory_order_relaxed))
+    {
+        wake.fetch_add (1, std::memory_order_release);
+        notifyWorker (false);
+    }
+}
+
+bool ConvolutionEngine::workToDo() const noexcept
+{
+    return retired.load (std::memory_order_acquire) != nullptr || workerBusy();
 }
 
 void ConvolutionEngine::runWorker()
@@ -1172,6 +1223,8 @@ void ConvolutionEngine::runWorker()
    #endif
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
+    using clock = std::chrono::steady_clock;
+    auto lastWork = clock::now();
     for (;;)
     {
         // The count before the stop flag: a stop made after this check has moved the count past
@@ -1193,9 +1246,28 @@ void ConvolutionEngine::runWorker()
                 }
 
         if (best != nullptr)
+        {
             best->runWaiting (bestSize);
-        else
-            wake.wait (seen, std::memory_order_acquire);
+            lastWork = clock::now();
+            continue;
+        }
+
+        // While blocks keep coming, naps short enough to leave a block most of its time, which
+        // the audio thread need not wake it from; once none has come for some naps, a sleep
+        // that the next hand-off ends.
+        if (napLength.count() > 0 && clock::now() - lastWork < napsBeforeSleep * napLength)
+        {
+            waitForPost (seen, napLength);
+            continue;
+        }
+
+        workerSleeping.store (true, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const auto before = wake.load (std::memory_order_acquire);
+        if (! stopRequested.load (std::memory_order_acquire) && ! workToDo())
+            waitForPost (before, {});
+        workerSleeping.store (false, std::memory_order_relaxed);
+        lastWork = clock::now();
     }
 }
 
@@ -1424,7 +1496,7 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
 
         // At once: an offline call may wait for this block within the same call.
         if (std::exchange (wakeNeeded, false))
-            wakeWorker();
+            wakeWorker (offline);
 
         blend (l, r, wetL, wetR, m, mix, width);
     }
