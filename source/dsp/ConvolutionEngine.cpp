@@ -169,6 +169,49 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
 
 #if KESTRUNE_FFTW
+// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
+// code, as the clones' resolvers run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+ #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KESTRUNE_CPU_CLONES
+#endif
+
+using Floats8 = float __attribute__ ((vector_size (32)));
+
+// A real transform of n points by way of a complex one of n / 2, whose SIMD code FFTW has where
+// its real transforms of the short sizes have little: the samples taken as n / 2 complex ones,
+// and the halves' spectra told apart and joined (forward) or made again (inverse) here. With
+// X[k] the real transform's bins, Z[k] the complex one's, N = n / 2 and W = exp (-2 pi i k / n):
+// forward X[k] = (Z[k] + conj Z[N - k]) / 2 - i W (Z[k] - conj Z[N - k]) / 2; inverse
+// Z[k] = (X[k] + conj X[N - k]) + i conj W (X[k] - conj X[N - k]), which FFTW's unscaled inverse
+// turns into n times the samples, as its real inverse would. Four bins at a time; twiddles
+// holds, for each bin k twice over, W's real part negated in every second float, then its
+// imaginary part, each halved for the forward.
+KESTRUNE_CPU_CLONES
+static void joinHalves (const float* __restrict z, float* __restrict x, const float* __restrict twiddles, int half, bool forward) noexcept
+{
+    const Floats8 conjugate { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    const float sumGain = forward ? 0.5f : 1.0f;
+    const float* re = twiddles + (forward ? 0 : 4 * half);
+    const float* im = re + 2 * half;
+    for (int k = 0; k < half; k += 4)
+    {
+        Floats8 a, b, wr, wi;
+        std::memcpy (&a, z + 2 * k, sizeof (a));
+        std::memcpy (&b, z + 2 * (half - k - 3), sizeof (b));   // bins N - k - 3 .. N - k
+        std::memcpy (&wr, re + 2 * k, sizeof (wr));
+        std::memcpy (&wi, im + 2 * k, sizeof (wi));
+        const Floats8 c = __builtin_shufflevector (b, b, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate;
+        const Floats8 d = a - c;
+        const Floats8 swapped = __builtin_shufflevector (d, d, 1, 0, 3, 2, 5, 4, 7, 6);
+        const Floats8 out = sumGain * (a + c) + wr * swapped + wi * d;
+        std::memcpy (x + 2 * k, &out, sizeof (out));
+    }
+}
+#endif
+
+#if KESTRUNE_FFTW
 // FFTW directly, so that no copy sits either side of a transform (its split-array interface,
 // tried, runs at half the speed): the forward out of place, the bins landing where they are
 // used. The long sizes invert in place, which spares them a buffer as long as the transform and
@@ -191,8 +234,31 @@ public:
         // process); the larger ones would take seconds to measure and gain little.
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
-        forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
+        if (byHalves())
+        {
+            const int half = n / 2;
+            forwardPlan = fftwf_plan_dft_1d (half, complex (time.data()), complex (bins.data()), FFTW_FORWARD, flags);
+            inversePlan = fftwf_plan_dft_1d (half, complex (bins.data()), complex (time.data()), FFTW_BACKWARD, flags);
+            twiddles.assign ((size_t) (8 * half), 0.0f);
+            for (int k = 0; k < half; ++k)
+            {
+                const double angle = -2.0 * juce::MathConstants<double>::pi * k / n;
+                const float wr = (float) std::cos (angle), wi = (float) std::sin (angle);
+                for (int i = 0; i < 2; ++i)
+                {
+                    const bool odd = i == 1;
+                    twiddles[(size_t) (2 * k + i)] = 0.5f * (odd ? -wr : wr);
+                    twiddles[(size_t) (2 * half + 2 * k + i)] = 0.5f * wi;
+                    twiddles[(size_t) (4 * half + 2 * k + i)] = odd ? wr : -wr;
+                    twiddles[(size_t) (6 * half + 2 * k + i)] = wi;
+                }
+            }
+        }
+        else
+        {
+            forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
+            inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
+        }
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
@@ -207,22 +273,48 @@ public:
 
     void forward (const float* time, float* bins, float*) const noexcept
     {
+        if (byHalves())
+        {
+            // Out of place, FFTW's complex transforms leave their input as it was.
+            alignas (64) float z[2 * (maxByHalves / 2 + 4)];
+            const int half = n / 2;
+            fftwf_execute_dft (forwardPlan, complex (const_cast<float*> (time)), complex (z));
+            z[2 * half] = z[0];   // Z[N] is Z[0]
+            z[2 * half + 1] = z[1];
+            joinHalves (z, bins, twiddles.data(), half, true);
+            bins[2 * half] = z[0] - z[1];
+            bins[2 * half + 1] = 0.0f;
+            return;
+        }
         // Out of place, FFTW's real-to-complex transforms leave their input as it was.
         fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), complex (bins));
     }
 
     void inverse (float* bins, float* time, float*) const noexcept
     {
+        if (byHalves())
+        {
+            alignas (64) float z[2 * (maxByHalves / 2 + 4)];
+            joinHalves (bins, z, twiddles.data(), n / 2, false);
+            fftwf_execute_dft (inversePlan, complex (z), complex (time));
+            return;
+        }
         fftwf_execute_dft_c2r (inversePlan, complex (bins), invertsInPlace() ? bins : time);
     }
 
     static constexpr int measuredUpTo = 2048;
 
 private:
+    // The head's size (the audio thread's transforms), where FFTW's real transform is at its
+    // slowest against its complex one; a transform that short fits the stack.
+    static constexpr int maxByHalves = 256;
+    bool byHalves() const noexcept { return n <= maxByHalves && n >= 8; }
+
     static fftwf_complex* complex (float* bins) noexcept { return reinterpret_cast<fftwf_complex*> (bins); }
 
     const int n;
     fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
+    AlignedFloats twiddles;   // for the transforms by halves
     JUCE_DECLARE_NON_COPYABLE (RealFft)
 };
 #else
@@ -256,6 +348,18 @@ private:
 };
 #endif
 
+#if ! KESTRUNE_FFTW
+// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
+// code, as the clones' resolvers run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+ #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KESTRUNE_CPU_CLONES
+#endif
+
+using Floats8 = float __attribute__ ((vector_size (32)));
+#endif
+
 // One transform per size for the whole process, shared by every slot: planned once, and one
 // set of twiddle tables in the caches rather than one per slot. Executing is thread-safe.
 static const RealFft& fftOfSize (int points)
@@ -269,13 +373,6 @@ static const RealFft& fftOfSize (int points)
     return *plan;
 }
 
-// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
-// code, as the clones' resolvers run before its runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
- #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define KESTRUNE_CPU_CLONES
-#endif
 
 // acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic.
 KESTRUNE_CPU_CLONES
@@ -330,7 +427,6 @@ static void blend (float* l, float* r, const float* __restrict wetL, const float
 // y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
 // to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
 // eight vector sums in flight.
-using Floats8 = float __attribute__ ((vector_size (32)));
 
 // The same for a whole head block of 64 outputs, the case of nearly every call: eight vector
 // sums, one for each eight outputs, and each tap broadcast once for all of them, so that a tap
