@@ -168,7 +168,6 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 // Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
 static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
 
-#if KESTRUNE_FFTW
 // Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
 // code, as the clones' resolvers run before its runtime starts.
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
@@ -179,6 +178,7 @@ static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 
 
 using Floats8 = float __attribute__ ((vector_size (32)));
 
+#if KESTRUNE_FFTW
 // A real transform of n points by way of a complex one of n / 2, whose SIMD code FFTW has where
 // its real transforms of the short sizes have little: the samples taken as n / 2 complex ones,
 // and the halves' spectra told apart and joined (forward) or made again (inverse) here. With
@@ -346,18 +346,6 @@ private:
     const int n;
     juce::dsp::FFT fft;
 };
-#endif
-
-#if ! KESTRUNE_FFTW
-// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
-// code, as the clones' resolvers run before its runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
- #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define KESTRUNE_CPU_CLONES
-#endif
-
-using Floats8 = float __attribute__ ((vector_size (32)));
 #endif
 
 // One transform per size for the whole process, shared by every slot: planned once, and one
