@@ -1166,8 +1166,9 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
     }
     currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
    #if JUCE_LINUX
-    // A quarter of the shortest worker's size: it still has three quarters of its block's time.
-    napLength = std::chrono::nanoseconds ((std::int64_t) (0.25e9 * backgroundSizeFor (preparedBlock, sampleRate) / sampleRate));
+    // A quarter of the shortest size on the worker: a block of it still has three quarters of its time.
+    napSize = backgroundSizeFor (preparedBlock, sampleRate);
+    napLength = std::chrono::nanoseconds ((std::int64_t) (1.0e9 * napSize / napsPerBlock / sampleRate));
    #endif
     startWorker();
 }
@@ -1309,6 +1310,10 @@ void ConvolutionEngine::runWorker()
 
     using clock = std::chrono::steady_clock;
     auto lastWork = clock::now();
+    // When a block of the shortest size was last found after a nap: the next one comes a block
+    // later, so that the worker naps through most of that at once.
+    auto lastShortest = clock::time_point();
+    bool idle = false;
     for (;;)
     {
         // The count before the stop flag: a stop made after this check has moved the count past
@@ -1331,17 +1336,22 @@ void ConvolutionEngine::runWorker()
 
         if (best != nullptr)
         {
-            best->runWaiting (bestSize);
             lastWork = clock::now();
+            if (std::exchange (idle, false) && bestSize == napSize)
+                lastShortest = lastWork;
+            best->runWaiting (bestSize);
             continue;
         }
 
         // While blocks keep coming, naps short enough to leave a block most of its time, which
-        // the audio thread need not wake it from; once none has come for some naps, a sleep
+        // the audio thread need not wake it from (the first one after a block of the shortest
+        // size until a nap before the next is due); once none has come for some naps, a sleep
         // that the next hand-off ends.
-        if (napLength.count() > 0 && clock::now() - lastWork < napsBeforeSleep * napLength)
+        idle = true;
+        if (const auto now = clock::now(); napLength.count() > 0 && now - lastWork < napsBeforeSleep * napLength)
         {
-            waitForPost (seen, napLength);
+            const auto nextShortest = lastShortest + (napsPerBlock - 1) * napLength;
+            waitForPost (seen, std::max<clock::duration> (napLength, nextShortest - now));
             continue;
         }
 

@@ -157,7 +157,8 @@ private:
     // Between hand-offs the worker naps this long (none: it sleeps until posted), until none has
     // come for some naps.
     std::chrono::nanoseconds napLength { 0 };
-    static constexpr int napsBeforeSleep = 8;
+    int napSize = 0;   // the shortest size on the worker, whose block is napsPerBlock naps long
+    static constexpr int napsPerBlock = 4, napsBeforeSleep = 8;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };
