@@ -9,12 +9,19 @@
 #if KESTRUNE_FFTW
  #include <fftw3.h>
 #endif
+#if JUCE_LINUX
+ #include <climits>
+ #include <linux/futex.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <new>
 #include <numeric>
@@ -161,6 +168,49 @@ using AlignedFloats = std::vector<float, AlignedAllocator<float>>;
 // Bins a spectrum takes in the buffers: padded so that every spectrum stays 64-byte aligned.
 static constexpr int binStride (int points) noexcept { return (points / 2 + 1 + 7) & ~7; }
 
+// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
+// code, as the clones' resolvers run before its runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
+ #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+ #define KESTRUNE_CPU_CLONES
+#endif
+
+using Floats8 = float __attribute__ ((vector_size (32)));
+
+#if KESTRUNE_FFTW
+// A real transform of n points by way of a complex one of n / 2, whose SIMD code FFTW has where
+// its real transforms of the short sizes have little: the samples taken as n / 2 complex ones,
+// and the halves' spectra told apart and joined (forward) or made again (inverse) here. With
+// X[k] the real transform's bins, Z[k] the complex one's, N = n / 2 and W = exp (-2 pi i k / n):
+// forward X[k] = (Z[k] + conj Z[N - k]) / 2 - i W (Z[k] - conj Z[N - k]) / 2; inverse
+// Z[k] = (X[k] + conj X[N - k]) + i conj W (X[k] - conj X[N - k]), which FFTW's unscaled inverse
+// turns into n times the samples, as its real inverse would. Four bins at a time; twiddles
+// holds, for each bin k twice over, W's real part negated in every second float, then its
+// imaginary part, each halved for the forward.
+KESTRUNE_CPU_CLONES
+static void joinHalves (const float* __restrict z, float* __restrict x, const float* __restrict twiddles, int half, bool forward) noexcept
+{
+    const Floats8 conjugate { 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f, 1.0f, -1.0f };
+    const float sumGain = forward ? 0.5f : 1.0f;
+    const float* re = twiddles + (forward ? 0 : 4 * half);
+    const float* im = re + 2 * half;
+    for (int k = 0; k < half; k += 4)
+    {
+        Floats8 a, b, wr, wi;
+        std::memcpy (&a, z + 2 * k, sizeof (a));
+        std::memcpy (&b, z + 2 * (half - k - 3), sizeof (b));   // bins N - k - 3 .. N - k
+        std::memcpy (&wr, re + 2 * k, sizeof (wr));
+        std::memcpy (&wi, im + 2 * k, sizeof (wi));
+        const Floats8 c = __builtin_shufflevector (b, b, 6, 7, 4, 5, 2, 3, 0, 1) * conjugate;
+        const Floats8 d = a - c;
+        const Floats8 swapped = __builtin_shufflevector (d, d, 1, 0, 3, 2, 5, 4, 7, 6);
+        const Floats8 out = sumGain * (a + c) + wr * swapped + wi * d;
+        std::memcpy (x + 2 * k, &out, sizeof (out));
+    }
+}
+#endif
+
 #if KESTRUNE_FFTW
 // FFTW directly, so that no copy sits either side of a transform (its split-array interface,
 // tried, runs at half the speed): the forward out of place, the bins landing where they are
@@ -184,8 +234,31 @@ public:
         // process); the larger ones would take seconds to measure and gain little.
         const unsigned flags = (n <= measuredUpTo ? FFTW_MEASURE : FFTW_ESTIMATE) | FFTW_NO_BUFFERING;
         AlignedFloats time ((size_t) n), bins ((size_t) (2 * binStride (n)));
-        forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
-        inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
+        if (byHalves())
+        {
+            const int half = n / 2;
+            forwardPlan = fftwf_plan_dft_1d (half, complex (time.data()), complex (bins.data()), FFTW_FORWARD, flags);
+            inversePlan = fftwf_plan_dft_1d (half, complex (bins.data()), complex (time.data()), FFTW_BACKWARD, flags);
+            twiddles.assign ((size_t) (8 * half), 0.0f);
+            for (int k = 0; k < half; ++k)
+            {
+                const double angle = -2.0 * juce::MathConstants<double>::pi * k / n;
+                const float wr = (float) std::cos (angle), wi = (float) std::sin (angle);
+                for (int i = 0; i < 2; ++i)
+                {
+                    const bool odd = i == 1;
+                    twiddles[(size_t) (2 * k + i)] = 0.5f * (odd ? -wr : wr);
+                    twiddles[(size_t) (2 * half + 2 * k + i)] = 0.5f * wi;
+                    twiddles[(size_t) (4 * half + 2 * k + i)] = odd ? wr : -wr;
+                    twiddles[(size_t) (6 * half + 2 * k + i)] = wi;
+                }
+            }
+        }
+        else
+        {
+            forwardPlan = fftwf_plan_dft_r2c_1d (n, time.data(), complex (bins.data()), flags);
+            inversePlan = fftwf_plan_dft_c2r_1d (n, complex (bins.data()), invertsInPlace() ? bins.data() : time.data(), flags);
+        }
         jassert (forwardPlan != nullptr && inversePlan != nullptr);
     }
 
@@ -200,22 +273,48 @@ public:
 
     void forward (const float* time, float* bins, float*) const noexcept
     {
+        if (byHalves())
+        {
+            // Out of place, FFTW's complex transforms leave their input as it was.
+            alignas (64) float z[2 * (maxByHalves / 2 + 4)];
+            const int half = n / 2;
+            fftwf_execute_dft (forwardPlan, complex (const_cast<float*> (time)), complex (z));
+            z[2 * half] = z[0];   // Z[N] is Z[0]
+            z[2 * half + 1] = z[1];
+            joinHalves (z, bins, twiddles.data(), half, true);
+            bins[2 * half] = z[0] - z[1];
+            bins[2 * half + 1] = 0.0f;
+            return;
+        }
         // Out of place, FFTW's real-to-complex transforms leave their input as it was.
         fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (time), complex (bins));
     }
 
     void inverse (float* bins, float* time, float*) const noexcept
     {
+        if (byHalves())
+        {
+            alignas (64) float z[2 * (maxByHalves / 2 + 4)];
+            joinHalves (bins, z, twiddles.data(), n / 2, false);
+            fftwf_execute_dft (inversePlan, complex (z), complex (time));
+            return;
+        }
         fftwf_execute_dft_c2r (inversePlan, complex (bins), invertsInPlace() ? bins : time);
     }
 
     static constexpr int measuredUpTo = 2048;
 
 private:
+    // The head's size (the audio thread's transforms), where FFTW's real transform is at its
+    // slowest against its complex one; a transform that short fits the stack.
+    static constexpr int maxByHalves = 256;
+    bool byHalves() const noexcept { return n <= maxByHalves && n >= 8; }
+
     static fftwf_complex* complex (float* bins) noexcept { return reinterpret_cast<fftwf_complex*> (bins); }
 
     const int n;
     fftwf_plan forwardPlan = nullptr, inversePlan = nullptr;
+    AlignedFloats twiddles;   // for the transforms by halves
     JUCE_DECLARE_NON_COPYABLE (RealFft)
 };
 #else
@@ -262,13 +361,6 @@ static const RealFft& fftOfSize (int points)
     return *plan;
 }
 
-// Built for AVX2 as well where the machine has it; a ThreadSanitizer build keeps the plain
-// code, as the clones' resolvers run before its runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__APPLE__) && ! defined(KESTRUNE_NO_TARGET_CLONES)
- #define KESTRUNE_CPU_CLONES __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define KESTRUNE_CPU_CLONES
-#endif
 
 // acc += a × b over n interleaved complex bins. Nearly all of the convolution's arithmetic.
 KESTRUNE_CPU_CLONES
@@ -292,11 +384,77 @@ static void multiply (float* __restrict out, const float* __restrict a, const fl
     }
 }
 
+// y += x.
+KESTRUNE_CPU_CLONES
+static void addTo (float* __restrict y, const float* __restrict x, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        y[i] += x[i];
+}
+
+// out = in, with every non-finite sample (infinite or not a number) silenced.
+KESTRUNE_CPU_CLONES
+static void copyFinite (const float* __restrict in, float* __restrict out, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        out[i] = std::abs (in[i]) <= std::numeric_limits<float>::max() ? in[i] : 0.0f;
+}
+
+// The wet pair blended into the band: its width about its mid, then the mix with the dry band.
+KESTRUNE_CPU_CLONES
+static void blend (float* l, float* r, const float* __restrict wetL, const float* __restrict wetR, int n, float mix, float width) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float midWet = 0.5f * (wetL[i] + wetR[i]);
+        l[i] = mix * (midWet + width * (wetL[i] - midWet)) + (1.0f - mix) * l[i];
+        r[i] = mix * (midWet + width * (wetR[i] - midWet)) + (1.0f - mix) * r[i];
+    }
+}
+
 // y[i] = sum of h[k] x[i - k] for k < taps (a multiple of four), x readable from -(taps - 1)
 // to n rounded up to sixteen. Sixteen outputs at a time with four interleaved tap sums keep
 // eight vector sums in flight.
-using Floats8 = float __attribute__ ((vector_size (32)));
 
+// The same for a whole head block of 64 outputs, the case of nearly every call: eight vector
+// sums, one for each eight outputs, and each tap broadcast once for all of them, so that a tap
+// costs one load of it and a multiply and an add per eight outputs (the input read straight
+// into the multiply).
+KESTRUNE_CPU_CLONES
+static void convolveDirectBlock (const float* __restrict h, const float* __restrict x, float* __restrict y) noexcept
+{
+    Floats8 s0 {}, s1 {}, s2 {}, s3 {}, s4 {}, s5 {}, s6 {}, s7 {};
+    for (int k = 0; k < 64; ++k)
+    {
+        const float tap = h[k];
+        const float* p = x - k;
+        Floats8 v0, v1, v2, v3, v4, v5, v6, v7;
+        std::memcpy (&v0, p, sizeof (Floats8));   // unaligned loads
+        std::memcpy (&v1, p + 8, sizeof (Floats8));
+        std::memcpy (&v2, p + 16, sizeof (Floats8));
+        std::memcpy (&v3, p + 24, sizeof (Floats8));
+        std::memcpy (&v4, p + 32, sizeof (Floats8));
+        std::memcpy (&v5, p + 40, sizeof (Floats8));
+        std::memcpy (&v6, p + 48, sizeof (Floats8));
+        std::memcpy (&v7, p + 56, sizeof (Floats8));
+        s0 += tap * v0;
+        s1 += tap * v1;
+        s2 += tap * v2;
+        s3 += tap * v3;
+        s4 += tap * v4;
+        s5 += tap * v5;
+        s6 += tap * v6;
+        s7 += tap * v7;
+    }
+    std::memcpy (y, &s0, sizeof (Floats8));
+    std::memcpy (y + 8, &s1, sizeof (Floats8));
+    std::memcpy (y + 16, &s2, sizeof (Floats8));
+    std::memcpy (y + 24, &s3, sizeof (Floats8));
+    std::memcpy (y + 32, &s4, sizeof (Floats8));
+    std::memcpy (y + 40, &s5, sizeof (Floats8));
+    std::memcpy (y + 48, &s6, sizeof (Floats8));
+    std::memcpy (y + 56, &s7, sizeof (Floats8));
+}
 
 KESTRUNE_CPU_CLONES
 static void convolveDirect (const float* __restrict h, int taps, const float* __restrict x, float* __restrict y, int n) noexcept
@@ -738,8 +896,7 @@ private:
                     std::this_thread::yield();
             }
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < m; ++i)
-                    out[c][i] += output[c][at + (size_t) i];
+                addTo (out[c], output[c].data() + at, m);
         }
 
         // Audio thread: the block is complete.
@@ -825,7 +982,11 @@ private:
         {
             float* x = line[c].data() + directTaps - 1;
             std::copy (in[c], in[c] + m, x);
-            convolveDirect (data->taps[c].data(), directTaps, x, out[c], m);
+            static_assert (directTaps == 64 && headSize == 64);
+            if (m == headSize)
+                convolveDirectBlock (data->taps[c].data(), x, out[c]);
+            else
+                convolveDirect (data->taps[c].data(), directTaps, x, out[c], m);
             std::copy (line[c].begin() + m, line[c].begin() + m + directTaps - 1, line[c].begin());
         }
     }
@@ -1004,6 +1165,11 @@ void ConvolutionEngine::prepareLocked (double sampleRate, int maximumBlockSize)
         current->reset();
     }
     currentSize.store (live.load() != nullptr ? live.load()->length() : 0, std::memory_order_release);
+   #if JUCE_LINUX
+    // A quarter of the shortest size on the worker: a block of it still has three quarters of its time.
+    napSize = backgroundSizeFor (preparedBlock, sampleRate);
+    napLength = std::chrono::nanoseconds ((std::int64_t) (1.0e9 * napSize / napsPerBlock / sampleRate));
+   #endif
     startWorker();
 }
 
@@ -1084,14 +1250,55 @@ void ConvolutionEngine::stopWorker()
         return;
     stopRequested.store (true);
     wake.fetch_add (1, std::memory_order_release);
-    wake.notify_all();
+    notifyWorker (true);
     worker.join();
 }
 
-void ConvolutionEngine::wakeWorker() noexcept
+// The worker sleeps on `wake`, which every post moves on, so that a post made after the worker
+// read the count but before it slept makes the sleep return at once. On Linux it is a futex,
+// which also naps with a timeout; elsewhere the standard wait, with no naps.
+void ConvolutionEngine::waitForPost (std::uint32_t seen, std::chrono::nanoseconds timeout) noexcept
 {
-    wake.fetch_add (1, std::memory_order_release);
-    wake.notify_one();
+   #if JUCE_LINUX
+    static_assert (sizeof (wake) == sizeof (std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free);
+    const timespec t { (time_t) (timeout.count() / 1000000000), (long) (timeout.count() % 1000000000) };
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&wake), FUTEX_WAIT_PRIVATE, seen, timeout.count() > 0 ? &t : nullptr, nullptr, 0);
+   #else
+    jassert (timeout.count() == 0);
+    wake.wait (seen, std::memory_order_acquire);
+   #endif
+}
+
+void ConvolutionEngine::notifyWorker (bool all) noexcept
+{
+   #if JUCE_LINUX
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&wake), FUTEX_WAKE_PRIVATE, all ? INT_MAX : 1, nullptr, nullptr, 0);
+   #else
+    if (all)
+        wake.notify_all();
+    else
+        wake.notify_one();
+   #endif
+}
+
+// Audio thread, once a block or a retired response is handed over. A worker that is awake (or
+// napping, in real time) finds the hand-off by itself, so that only one that said it is going to
+// sleep costs the audio thread a system call. The fence pairs with the worker's before it looks
+// for work a last time: either the worker sees the hand-off, or this sees that it sleeps.
+void ConvolutionEngine::wakeWorker (bool offline) noexcept
+{
+    std::atomic_thread_fence (std::memory_order_seq_cst);
+    // Offline, the call may wait for the block at once: a napping worker is woken too.
+    if (offline || workerSleeping.load (std::memory_order_relaxed))
+    {
+        wake.fetch_add (1, std::memory_order_release);
+        notifyWorker (false);
+    }
+}
+
+bool ConvolutionEngine::workToDo() const noexcept
+{
+    return retired.load (std::memory_order_acquire) != nullptr || workerBusy();
 }
 
 void ConvolutionEngine::runWorker()
@@ -1101,6 +1308,12 @@ void ConvolutionEngine::runWorker()
    #endif
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
+    using clock = std::chrono::steady_clock;
+    auto lastWork = clock::now();
+    // When a block of the shortest size was last found after a nap: the next one comes a block
+    // later, so that the worker naps through most of that at once.
+    auto lastShortest = clock::time_point();
+    bool idle = false;
     for (;;)
     {
         // The count before the stop flag: a stop made after this check has moved the count past
@@ -1122,9 +1335,33 @@ void ConvolutionEngine::runWorker()
                 }
 
         if (best != nullptr)
+        {
+            lastWork = clock::now();
+            if (std::exchange (idle, false) && bestSize == napSize)
+                lastShortest = lastWork;
             best->runWaiting (bestSize);
-        else
-            wake.wait (seen, std::memory_order_acquire);
+            continue;
+        }
+
+        // While blocks keep coming, naps short enough to leave a block most of its time, which
+        // the audio thread need not wake it from (the first one after a block of the shortest
+        // size until a nap before the next is due); once none has come for some naps, a sleep
+        // that the next hand-off ends.
+        idle = true;
+        if (const auto now = clock::now(); napLength.count() > 0 && now - lastWork < napsBeforeSleep * napLength)
+        {
+            const auto nextShortest = lastShortest + (napsPerBlock - 1) * napLength;
+            waitForPost (seen, std::max<clock::duration> (napLength, nextShortest - now));
+            continue;
+        }
+
+        workerSleeping.store (true, std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_seq_cst);
+        const auto before = wake.load (std::memory_order_acquire);
+        if (! stopRequested.load (std::memory_order_acquire) && ! workToDo())
+            waitForPost (before, {});
+        workerSleeping.store (false, std::memory_order_relaxed);
+        lastWork = clock::now();
     }
 }
 
@@ -1311,11 +1548,8 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
         float* r = right + offset;
 
         // A non-finite sample would stay in the history for the response's whole length.
-        for (int i = 0; i < m; ++i)
-        {
-            inL[i] = std::isfinite (l[i]) ? l[i] : 0.0f;
-            inR[i] = std::isfinite (r[i]) ? r[i] : 0.0f;
-        }
+        copyFinite (l, inL, m);
+        copyFinite (r, inR, m);
 
         wakeNeeded |= current->process (inL, inR, wetL, wetR, m, late, offline);
 
@@ -1356,14 +1590,9 @@ void ConvolutionEngine::processBlock (float* left, float* right, int numSamples,
 
         // At once: an offline call may wait for this block within the same call.
         if (std::exchange (wakeNeeded, false))
-            wakeWorker();
+            wakeWorker (offline);
 
-        for (int i = 0; i < m; ++i)
-        {
-            const float midWet = 0.5f * (wetL[i] + wetR[i]);
-            l[i] = mix * (midWet + width * (wetL[i] - midWet)) + (1.0f - mix) * l[i];
-            r[i] = mix * (midWet + width * (wetR[i] - midWet)) + (1.0f - mix) * r[i];
-        }
+        blend (l, r, wetL, wetR, m, mix, width);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,7 +116,10 @@ private:
     void runWorker();
     void freeAll();
     void adoptIncoming() noexcept;
-    void wakeWorker() noexcept;
+    void wakeWorker (bool offline) noexcept;
+    void notifyWorker (bool all) noexcept;
+    void waitForPost (std::uint32_t seen, std::chrono::nanoseconds timeout) noexcept;
+    bool workToDo() const noexcept;
 
     // Held by prepare, release, reset and loadIR (never by the audio thread), so that a host's
     // prepare and the message thread's loads, releases and type changes take turns.
@@ -147,7 +151,14 @@ private:
 
     std::thread worker;
     std::atomic<bool> stopRequested { false };
-    std::atomic<std::uint32_t> wake { 0 };
+    std::atomic<std::uint32_t> wake { 0 };   // moved on by every post
+    // Set by the worker before it looks for work a last time and sleeps until posted.
+    std::atomic<bool> workerSleeping { false };
+    // Between hand-offs the worker naps this long (none: it sleeps until posted), until none has
+    // come for some naps.
+    std::chrono::nanoseconds napLength { 0 };
+    int napSize = 0;   // the shortest size on the worker, whose block is napsPerBlock naps long
+    static constexpr int napsPerBlock = 4, napsBeforeSleep = 8;
 
     JUCE_DECLARE_NON_COPYABLE (ConvolutionEngine)
 };

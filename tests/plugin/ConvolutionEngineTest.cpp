@@ -1160,3 +1160,41 @@ TEST_F (ConvolutionEngineTest, LoadsFromSeveralThreadsShareOneResponse)
         EXPECT_LT (differenceDb (heard, impulseResponseOf (e, 8000)), -100.0);
     }
 }
+
+// In real time the audio thread posts the worker only once it has said it goes to sleep; awake or
+// napping, it finds a block by itself. Calls come back to back, a little apart, a nap apart and
+// far enough apart for the worker to go to sleep, each hand-off racing the worker's own steps:
+// a lost wake would leave a block waiting for ever, which the wait below would run into.
+TEST_F (ConvolutionEngineTest, WorkerTakesUpEveryBlockWhetherAwakeNappingOrAsleep)
+{
+    const int length = 3000;   // partitions of 256 and 1024 samples on the worker at 48 kHz
+    const auto file = userFile ("response.wav", responseWav (decayingNoise (length, 5u), decayingNoise (length, 6u)));
+    ConvolutionEngine e;
+    e.prepare (48000.0, 64);
+    e.loadIR (userEntry (file), -1, 48000.0, 10.0f, false);
+    ASSERT_TRUE (waitForIrSize (e, length));
+    ASSERT_TRUE (e.hasWorker());
+
+    const int calls = 400;
+    const auto in = testing_support::noise (64 * calls, 0.5f, 7);
+    Response heard { in, in };
+    const std::chrono::microseconds pauses[] { {}, {}, std::chrono::microseconds (300), std::chrono::microseconds (1500),
+                                               std::chrono::milliseconds (30) };
+    for (int k = 0; k < calls; ++k)
+    {
+        e.processBlock (heard.left.data() + 64 * k, heard.right.data() + 64 * k, 64, 10.0f, 10.0f);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (30);
+        while (e.workerBusy() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_FALSE (e.workerBusy()) << "call " << k;
+        std::this_thread::sleep_for (pauses[(size_t) k % std::size (pauses)]);
+    }
+    EXPECT_EQ (e.lateBlocks(), 0u);
+
+    // The same input offline, where every call waits for the worker.
+    e.reset();
+    Response offline { in, in };
+    for (int k = 0; k < calls; ++k)
+        e.processBlock (offline.left.data() + 64 * k, offline.right.data() + 64 * k, 64, 10.0f, 10.0f, true);
+    EXPECT_LT (differenceDb (heard, offline), -100.0);
+}
