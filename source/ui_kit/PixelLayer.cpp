@@ -77,6 +77,23 @@ LayerKey& LayerKey::add (float v)
 }
 
 //==============================================================================
+namespace
+{
+// A window's repaint draws from wherever its dirty region starts, so the same place reaches here
+// through different sums, a float's rounding apart; the renderer places edges to 1/256 of a
+// pixel, far coarser than the tolerance.
+bool samePlace (const juce::AffineTransform& a, const juce::AffineTransform& b)
+{
+    constexpr float tolerance = 1.0f / 4096.0f;
+    const float da[] = { a.mat00, a.mat01, a.mat02, a.mat10, a.mat11, a.mat12 };
+    const float db[] = { b.mat00, b.mat01, b.mat02, b.mat10, b.mat11, b.mat12 };
+    for (size_t i = 0; i < 6; ++i)
+        if (! (std::abs (da[i] - db[i]) <= tolerance))
+            return false;
+    return true;
+}
+} // namespace
+
 bool PixelLayer::paint (juce::Graphics& g, juce::Rectangle<int> area, const LayerKey& key,
                         const std::function<void (juce::Graphics&)>& draw)
 {
@@ -92,7 +109,7 @@ bool PixelLayer::paint (juce::Graphics& g, juce::Rectangle<int> area, const Laye
 
     const auto placing = device.translated ((float) -pixels.getX(), (float) -pixels.getY());
     const auto& image = picture.getImage();
-    if (! image.isValid() || image.getBounds() != pixels.withZeroOrigin() || placing != placed || area != drawnArea
+    if (! image.isValid() || image.getBounds() != pixels.withZeroOrigin() || ! samePlace (placing, placed) || area != drawnArea
         || ! (key == drawnKey))
     {
         juce::Image made (juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true);

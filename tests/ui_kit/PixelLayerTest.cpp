@@ -122,6 +122,10 @@ TEST (PixelLayer, MakesThePictureAgainForANewKeyAreaOrPlace)
     // A whole device pixel further: the same picture, copied elsewhere.
     paintAt (t.translated (1.0f, 0.0f), { 0, 0, 61, 32 }, 2);
     EXPECT_EQ (made, 3);
+    // A float's rounding further, as a window's repaint from another corner reaches the same
+    // place: the same picture.
+    paintAt (t.translated (1.0f + 8.0e-6f, -2.0f - 8.0e-6f), { 0, 0, 61, 32 }, 2);
+    EXPECT_EQ (made, 3);
     // Half a device pixel further: drawn again at the new sub-pixel place.
     paintAt (t.translated (0.5f, 0.0f), { 0, 0, 61, 32 }, 2);
     EXPECT_EQ (made, 4);
