@@ -21,8 +21,7 @@ struct OpenEditor
 {
     OpenEditor()
     {
-        processor.prepareToPlay (48000.0, 512);
-        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
+        bench_support::prepareForEditor (processor, 1.0);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);
         settleSplash();

@@ -9,6 +9,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "PluginProcessor.h"
+
 namespace bench_support
 {
 // CPU time of the calling thread, for the share of a core a measured stretch took.
@@ -28,6 +30,13 @@ inline bool messageLoopAvailable (benchmark::State& state)
         return true;
     state.SkipWithError ("the message loop has already run in this process: run this benchmark alone");
     return false;
+}
+
+// A processor prepared as a host would before it opens the editor, at the given editor scale.
+inline void prepareForEditor (MultibandFXProcessor& processor, double uiScale, double rate = 48000.0, int blockSize = 512)
+{
+    processor.prepareToPlay (rate, blockSize);
+    processor.stateAccess().setUiScale (uiScale);
 }
 
 // Something with a spectrum worth drawing: a chord of three sines over a little noise, at 48 kHz.

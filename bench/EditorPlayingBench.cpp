@@ -106,8 +106,7 @@ void BM_EditorPlayingVsStill (benchmark::State& state)
     MultibandFXProcessor processor;
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
-    processor.prepareToPlay (rate, blockSize);
-    processor.parameters().state.setProperty ("uiScale", 1.1, nullptr);
+    bench_support::prepareForEditor (processor, 1.1, rate, blockSize);
     for (int b = 0; b < 3; ++b)
         for (int s = 0; s < 4; ++s)
             processor.slotEditing().setFxType (b, s, playingFilled[b][s]);

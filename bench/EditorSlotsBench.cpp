@@ -24,8 +24,7 @@ struct FilledEditor
 {
     explicit FilledEditor (bool randomStutter)
     {
-        processor.prepareToPlay (48000.0, 512);
-        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
+        bench_support::prepareForEditor (processor, 1.0);
         for (int b = 0; b < 3; ++b)
             for (int s = 0; s < 4; ++s)
                 processor.slotEditing().setFxType (b, s, filled[b][s]);

@@ -30,8 +30,7 @@ void BM_EditorIdleWhilePlaying (benchmark::State& state)
     MultibandFXProcessor processor;
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
-    processor.prepareToPlay (rate, blockSize);
-    processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
+    bench_support::prepareForEditor (processor, 1.0, rate, blockSize);
 
     // One knob per band on a shown LFO, the master level on a hidden one.
     for (const auto& [id, lfo] : { std::pair { "bandLevel0", 1 }, { "bandCompThresh1", 2 }, { "bandCompMakeup2", 3 }, { "volume", 4 } })

@@ -30,8 +30,7 @@ struct OpenDisplay
 {
     OpenDisplay()
     {
-        processor.prepareToPlay (48000.0, 512);
-        processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
+        bench_support::prepareForEditor (processor, 1.0);
         editor.reset (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
         editor->setSize (892, 735);
         EqDisplayProbe::hold (editor->eqDisplay);
@@ -100,8 +99,7 @@ void BM_EditorIdleWithAudioInTheRing (benchmark::State& state)
     MultibandFXProcessor processor;
     constexpr int blockSize = 512;
     constexpr double rate = 48000.0;
-    processor.prepareToPlay (rate, blockSize);
-    processor.parameters().state.setProperty ("uiScale", 1.0, nullptr);
+    bench_support::prepareForEditor (processor, 1.0, rate, blockSize);
 
     std::unique_ptr<MultibandFXEditor> editor (dynamic_cast<MultibandFXEditor*> (processor.createEditor()));
     editor->setSize (892, 735);
